@@ -1,0 +1,83 @@
+#include "mpeg/pva_muxer.h"
+
+#include <cstring>
+
+namespace korvane {
+namespace {
+
+// MPEG_program_end_code, ISO/IEC 13818-1 2.5.3.2
+constexpr std::uint8_t kProgramEndCode[CPvaMuxer::kEndCodeSize] = {0x00, 0x00, 0x01, 0xB9};
+
+void Rewind(ByteBuffer& buffer) {
+  buffer.read = buffer.begin;
+  buffer.write = buffer.begin;
+}
+
+} // namespace
+
+CPvaMuxer::CPvaMuxer(MessageSink& messages, BlockAllocator& allocator)
+    : m_messages(messages), m_allocator(allocator) {
+  Init();
+}
+
+CPvaMuxer::~CPvaMuxer() { Free(); }
+
+void CPvaMuxer::Init() {
+  m_audio = {};
+  m_video = {};
+  m_out = {};
+
+  // Every request is made even after one has failed, in this order.
+  m_audio.begin = m_allocator.Allocate(kAudioBufferSize);
+  m_video.begin = m_allocator.Allocate(kVideoBufferSize);
+  m_out.begin = m_allocator.Allocate(kOutputBufferSize);
+  m_endCode = m_allocator.Allocate(kEndCodeSize);
+
+  if (!m_audio.begin || !m_video.begin || !m_out.begin || !m_endCode) {
+    m_messages.ShowMessage("Memory Error!");
+    Free();
+    return;
+  }
+
+  std::memcpy(m_endCode, kProgramEndCode, kEndCodeSize);
+  m_audio.size = kAudioBufferSize;
+  m_video.size = kVideoBufferSize;
+  m_out.size = kOutputBufferSize;
+  Rewind(m_audio);
+  Rewind(m_video);
+  Rewind(m_out);
+  std::memset(m_audio.begin, 0, m_audio.size);
+  std::memset(m_video.begin, 0, m_video.size);
+  std::memset(m_out.begin, 0, m_out.size);
+  m_firstPack = 1;
+  m_waitVideoPts = 1;
+  m_timeOffset = 0;
+  m_ready = 1;
+}
+
+void CPvaMuxer::Free() {
+  for (std::uint8_t** block : {&m_audio.begin, &m_video.begin, &m_out.begin, &m_endCode}) {
+    if (*block)
+      m_allocator.Release(*block);
+    *block = nullptr;
+  }
+  m_audio = {};
+  m_video = {};
+  m_out = {};
+  m_ready = 0;
+}
+
+void CPvaMuxer::Reset() {
+  if (!m_ready)
+    return; // no blocks to empty
+  Rewind(m_audio);
+  Rewind(m_video);
+  Rewind(m_out);
+  std::memset(m_audio.begin, 0, m_audio.size);
+  std::memset(m_video.begin, 0, m_video.size);
+  std::memset(m_out.begin, 0, m_out.size);
+  m_firstPack = 1;
+  m_waitVideoPts = 1;
+}
+
+} // namespace korvane

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/block_allocator.h"
+#include "platform/message_sink.h"
+
+namespace korvane {
+
+// One work buffer of the converter: a heap block and two positions into it,
+// with begin <= read <= write <= begin + size.
+struct ByteBuffer {
+  std::uint8_t* begin = nullptr;
+  std::uint32_t size = 0;        // capacity of the block in bytes
+  std::uint8_t* write = nullptr; // next free byte: data is appended here
+  std::uint8_t* read = nullptr;  // first byte not yet taken out
+};
+
+// The converter: turns PVA packets, one at a time, into an MPEG-2 program
+// stream (ProcessPacket) or into the bare video elementary stream
+// (ExtractVideo). A run makes one, feeds it every packet of the input and
+// writes whatever each call hands back before the next call.
+class CPvaMuxer {
+public:
+  static constexpr std::uint32_t kAudioBufferSize = 65536;
+  static constexpr std::uint32_t kVideoBufferSize = 65536;
+  static constexpr std::uint32_t kOutputBufferSize = 0xD7000; // 880,640
+  static constexpr std::uint32_t kEndCodeSize = 4;
+
+  // Obtains the buffers at once. When that fails, "Memory Error!" goes to
+  // messages and every later call yields nothing.
+  explicit CPvaMuxer(MessageSink& messages, BlockAllocator& allocator = BlockAllocator::Heap());
+  virtual ~CPvaMuxer();
+  CPvaMuxer(const CPvaMuxer&) = delete;
+  CPvaMuxer& operator=(const CPvaMuxer&) = delete;
+
+  void Init();
+  void Free();
+  void Reset();
+
+  bool IsReady() const noexcept { return m_ready != 0; }
+
+  // Video elementary-stream extraction: points out at the video bytes that the
+  // packet contributes, inside the packet itself, and returns their count.
+  std::int32_t ExtractVideo(std::uint8_t* packet, std::int32_t length, std::uint8_t*& out);
+
+  // Program-stream entry: one call per packet, then one with packet == nullptr
+  // at the end of the input. Returns the count of program-stream bytes at out,
+  // valid until the next call.
+  std::int32_t ProcessPacket(std::uint8_t* packet, std::int32_t length, std::uint8_t*& out);
+
+  // ISO/IEC 13818-1 header codec. The writers fill dest and return the count;
+  // time stamps are taken modulo 2^33.
+  static constexpr std::int64_t kNoTimeStamp = -1;   // absent PTS/DTS
+  static constexpr std::int64_t kNoPtsInHeader = -2; // ReadPts: PES header without PTS
+  static int WritePackHeader(std::uint8_t* dest, std::int64_t scr, std::uint32_t bitRate,
+                             std::uint8_t stuffingLength);
+  static int WriteSystemHeader(std::uint8_t* dest);
+  static int WritePesHeader(std::uint8_t* dest, std::uint8_t streamId, std::uint16_t payloadLength,
+                            std::int64_t pts, std::int64_t dts);
+  // Reads the PTS of the PES packet at pes, of which available bytes are
+  // present: the PTS, kNoTimeStamp when the bytes are no accepted PES header
+  // (or too short to hold the fields read), kNoPtsInHeader without a PTS.
+  static std::int64_t ReadPts(const std::uint8_t* pes, std::size_t available);
+  static void WritePts(std::uint8_t* pes, std::int64_t pts);
+
+private:
+  friend struct PvaMuxerInspector; // white-box access for the unit tests
+
+  std::int32_t ProcessAudio(std::uint8_t* packet, std::int32_t length, std::uint8_t*& out);
+  std::int32_t ProcessVideo(std::uint8_t* packet, std::int32_t length, std::uint8_t*& out);
+
+  MessageSink& m_messages;
+  BlockAllocator& m_allocator;
+
+  std::int64_t m_timeOffset = 0;   // first audio PTS - 9000, modulo 2^33
+  std::int64_t m_lastAudioPts = 0; // rebased PTS of the latest audio PES packet with one
+  std::uint8_t* m_endCode = nullptr;
+  std::int32_t m_ready = 0;
+  std::int32_t m_waitVideoPts = 1;
+  std::int32_t m_firstPack = 1;
+  ByteBuffer m_audio; // staging of the audio PES packet being received
+  ByteBuffer m_video; // video bytes not yet in a PES packet
+  ByteBuffer m_out;   // the pack being assembled
+};
+
+} // namespace korvane

@@ -1,0 +1,7 @@
+#include "mpeg/pva_muxer.h"
+
+namespace korvane {
+
+std::int32_t CPvaMuxer::ProcessVideo(std::uint8_t*, std::int32_t, std::uint8_t*&) { return 0; }
+
+} // namespace korvane

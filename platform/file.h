@@ -1,0 +1,87 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+namespace korvane {
+
+// A failed read, write or close. It carries what was attempted, on which file,
+// and the system's reason, so a front end can say all three in one sentence.
+class FileError : public std::runtime_error {
+public:
+  enum class Operation { Read, Write, Close };
+
+  FileError(Operation operation, std::string path, int systemError);
+
+  Operation operation() const noexcept { return m_operation; }
+  const std::string& path() const noexcept { return m_path; }
+  int systemError() const noexcept { return m_systemError; }
+
+private:
+  Operation m_operation;
+  std::string m_path;
+  int m_systemError;
+};
+
+// The file layer of the conversion runs, over POSIX descriptors.
+//
+// Opening reports success as its result; reading, writing and closing raise
+// FileError. Reads and writes go through large blocks of the object's own so a
+// run costs a handful of system calls per megabyte rather than two per packet;
+// that is invisible to callers except that a write error may surface at a later
+// write or at Close(), which is still before the run reports success.
+class File {
+public:
+  File() = default;
+  ~File();
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+
+  // Opens an existing file for reading. A directory is not a file and fails.
+  bool OpenRead(const std::string& path);
+  // Creates the file for writing, emptying it if it exists.
+  bool CreateWrite(const std::string& path);
+
+  bool IsOpen() const noexcept { return m_fd >= 0; }
+  const std::string& path() const noexcept { return m_path; }
+  // errno of the last failed open, for front ends that want to say why.
+  int openError() const noexcept { return m_openError; }
+
+  // Length in bytes of the open file; the read position does not move.
+  std::uint64_t Length() const;
+
+  // Reads up to count bytes; fewer only at the end of the file, 0 there.
+  std::size_t Read(void* destination, std::size_t count);
+  // Writes all count bytes or raises. A count of 0 writes nothing.
+  void Write(const void* source, std::size_t count);
+  // Flushes what is buffered and closes; raises when either fails.
+  void Close();
+
+  // Whether this object refers to the same file on disk as the other path.
+  bool IsSameFileAs(const std::string& otherPath) const;
+
+  static constexpr std::size_t kBlockSize = 256 * 1024;
+
+private:
+  void Flush();
+  void WriteThrough(const unsigned char* source, std::size_t count);
+  std::size_t ReadThrough(unsigned char* destination, std::size_t count);
+  void Discard() noexcept;
+
+  int m_fd = -1;
+  bool m_writing = false;
+  bool m_failed = false;
+  int m_openError = 0;
+  std::string m_path;
+  std::unique_ptr<unsigned char[]> m_block;
+  std::size_t m_blockFill = 0;  // bytes held in m_block (read: valid, write: pending)
+  std::size_t m_blockPos = 0;   // read: next byte to hand out
+};
+
+// "Writing to "x.mpg" failed: No space left on device"
+std::string DescribeFileError(const FileError& error);
+
+} // namespace korvane

@@ -1,0 +1,32 @@
+#include "pva/pva_packet.h"
+
+#include "platform/file.h"
+
+namespace korvane {
+
+PvaPacketReader::Result PvaPacketReader::Next(std::uint8_t* buffer) {
+  if (m_ended)
+    return {Status::EndOfInput, 0, 0};
+
+  std::size_t got = m_input.Read(buffer, PVA_HEADER_SIZE);
+  if (got < PVA_HEADER_SIZE) {
+    m_ended = true;
+    return {Status::EndOfInput, 0, got};
+  }
+  if (!HasPvaSync(buffer))
+    return {Status::BadSync, 0, got};
+
+  std::size_t payloadLength = PvaPacketHeader::Parse(buffer).payloadLength;
+  if (payloadLength > PVA_MAX_PAYLOAD_SIZE)
+    return {Status::Oversized, 0, got};
+
+  std::size_t payload = m_input.Read(buffer + PVA_HEADER_SIZE, payloadLength);
+  if (payload < payloadLength) {
+    m_ended = true;
+    buffer[6] = static_cast<std::uint8_t>(payload >> 8);
+    buffer[7] = static_cast<std::uint8_t>(payload);
+  }
+  return {Status::Packet, PVA_HEADER_SIZE + payload, got + payload};
+}
+
+} // namespace korvane

@@ -1,0 +1,44 @@
+#include "runs/elementary_stream_run.h"
+
+#include <cstring>
+
+#include "mpeg/pva_muxer.h"
+#include "runs/packet_loop.h"
+
+namespace korvane {
+namespace {
+
+// MPEG_program_end_code; the run writes it itself, after the last video byte.
+constexpr std::uint8_t kProgramEndCode[] = {0x00, 0x00, 0x01, 0xB9};
+
+class ElementaryStreamRun final : public ConversionRun {
+public:
+  ElementaryStreamRun(RunHost& host, std::string inputPath, std::string outputPath)
+      : ConversionRun(host, std::move(inputPath), std::move(outputPath)) {}
+
+private:
+  void ReportInputNotOpened() override { m_host.ShowMessage("File Error"); }
+  void ReportOutputNotCreated() override { m_host.ShowMessage("File Error"); }
+  std::string_view FormatErrorText() const override { return "Format Error"; }
+
+  std::int32_t ConvertPacket(CPvaMuxer& muxer, std::uint8_t* packet, std::int32_t length,
+                             std::uint8_t*& out) override {
+    return muxer.ExtractVideo(packet, length, out);
+  }
+
+  std::int32_t Finish(CPvaMuxer&, std::uint8_t* packetBuffer, std::uint8_t*& out) override {
+    std::memcpy(packetBuffer, kProgramEndCode, sizeof kProgramEndCode);
+    out = packetBuffer;
+    return sizeof kProgramEndCode;
+  }
+};
+
+} // namespace
+
+std::string ElementaryStreamOutputPath(const std::string& inputPath) { return inputPath + ".m2v"; }
+
+RunOutcome RunElementaryStream(RunHost& host, const std::string& inputPath, const std::string& outputPath) {
+  return ElementaryStreamRun(host, inputPath, outputPath).Execute();
+}
+
+} // namespace korvane

@@ -1,0 +1,92 @@
+#include "runs/packet_loop.h"
+
+#include <cstdint>
+
+#include "mpeg/pva_muxer.h"
+#include "platform/file.h"
+#include "pva/pva_packet.h"
+
+namespace korvane {
+
+int ProgressReporter::Position(std::uint64_t consumed, std::uint64_t fileLength) {
+  // The file may grow while it is read (a recording still being written):
+  // the bar stops at its end instead of running past it.
+  if (fileLength == 0 || consumed >= fileLength)
+    return 100;
+  return static_cast<int>(static_cast<double>(consumed) / static_cast<double>(fileLength) * 100.0);
+}
+
+void ProgressReporter::Start() {
+  m_shown = 0;
+  m_host.SetProgress(0);
+}
+
+void ProgressReporter::Advance(std::uint64_t bytes) {
+  m_consumed += bytes;
+  const int position = Position(m_consumed, m_fileLength);
+  if (position != m_shown) {
+    m_shown = position;
+    m_host.SetProgress(position);
+  }
+}
+
+RunOutcome ConversionRun::Execute() {
+  File input;
+  File output;
+  CPvaMuxer muxer(m_host);
+
+  if (!input.OpenRead(m_inputPath)) {
+    ReportInputNotOpened();
+    return RunOutcome::InputNotOpened;
+  }
+  const std::uint64_t fileLength = input.Length();
+  if (!output.CreateWrite(m_outputPath)) {
+    ReportOutputNotCreated();
+    input.Close();
+    return RunOutcome::OutputNotCreated;
+  }
+
+  ProgressReporter progress(m_host, fileLength);
+  progress.Start();
+
+  std::uint8_t packet[PVA_MAX_PACKET_SIZE];
+  PvaPacketReader reader(input);
+  bool formatError = false;
+  for (;;) {
+    const PvaPacketReader::Result next = reader.Next(packet);
+    if (next.status == PvaPacketReader::Status::EndOfInput)
+      break;
+    if (next.status != PvaPacketReader::Status::Packet) {
+      m_host.ShowMessage(FormatErrorText());
+      formatError = true;
+      break;
+    }
+    progress.Advance(next.bytesRead);
+    std::uint8_t* answer = nullptr;
+    const std::int32_t count = ConvertPacket(muxer, packet, static_cast<std::int32_t>(next.totalLength), answer);
+    if (count > 0)
+      output.Write(answer, static_cast<std::size_t>(count));
+  }
+
+  std::uint8_t* answer = nullptr;
+  const std::int32_t count = Finish(muxer, packet, answer);
+  if (count > 0)
+    output.Write(answer, static_cast<std::size_t>(count));
+
+  input.Close();
+  output.Close();
+  m_host.ShowMessage("Ready!");
+
+  if (formatError)
+    return RunOutcome::FormatError;
+  return muxer.IsReady() ? RunOutcome::Converted : RunOutcome::ConverterUnavailable;
+}
+
+std::string FormatWithPath(std::string_view pattern, std::string_view path) {
+  std::string text(pattern);
+  if (const auto at = text.find("%s"); at != std::string::npos)
+    text.replace(at, 2, path);
+  return text;
+}
+
+} // namespace korvane
