@@ -13,8 +13,8 @@ constexpr std::uint8_t kProgramEndCode[] = {0x00, 0x00, 0x01, 0xB9};
 
 class ElementaryStreamRun final : public ConversionRun {
 public:
-  ElementaryStreamRun(RunHost& host, std::string inputPath, std::string outputPath)
-      : ConversionRun(host, std::move(inputPath), std::move(outputPath)) {}
+  ElementaryStreamRun(RunHost& host, std::string inputPath, std::string outputPath, BlockAllocator& allocator)
+      : ConversionRun(host, std::move(inputPath), std::move(outputPath), allocator) {}
 
 private:
   void ReportInputNotOpened() override { m_host.ShowMessage("File Error"); }
@@ -37,8 +37,9 @@ private:
 
 std::string ElementaryStreamOutputPath(const std::string& inputPath) { return inputPath + ".m2v"; }
 
-RunOutcome RunElementaryStream(RunHost& host, const std::string& inputPath, const std::string& outputPath) {
-  return ElementaryStreamRun(host, inputPath, outputPath).Execute();
+RunOutcome RunElementaryStream(RunHost& host, const std::string& inputPath, const std::string& outputPath,
+                               BlockAllocator& allocator) {
+  return ElementaryStreamRun(host, inputPath, outputPath, allocator).Execute();
 }
 
 } // namespace korvane

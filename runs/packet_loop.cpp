@@ -33,7 +33,7 @@ void ProgressReporter::Advance(std::uint64_t bytes) {
 RunOutcome ConversionRun::Execute() {
   File input;
   File output;
-  CPvaMuxer muxer(m_host);
+  CPvaMuxer muxer(m_host, m_allocator);
 
   if (!input.OpenRead(m_inputPath)) {
     ReportInputNotOpened();

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/block_allocator.h"
 #include "runs/run_host.h"
 #include "runs/run_outcome.h"
 
@@ -42,8 +43,9 @@ public:
   RunOutcome Execute();
 
 protected:
-  ConversionRun(RunHost& host, std::string inputPath, std::string outputPath)
-      : m_host(host), m_inputPath(std::move(inputPath)), m_outputPath(std::move(outputPath)) {}
+  ConversionRun(RunHost& host, std::string inputPath, std::string outputPath, BlockAllocator& allocator)
+      : m_host(host), m_inputPath(std::move(inputPath)), m_outputPath(std::move(outputPath)),
+        m_allocator(allocator) {}
 
   virtual void ReportInputNotOpened() = 0;
   virtual void ReportOutputNotCreated() = 0;
@@ -57,6 +59,7 @@ protected:
   RunHost& m_host;
   const std::string m_inputPath;
   const std::string m_outputPath;
+  BlockAllocator& m_allocator; // where the converter gets its buffers
 };
 
 // Puts path in place of the "%s" of a message pattern.

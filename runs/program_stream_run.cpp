@@ -8,8 +8,8 @@ namespace {
 
 class ProgramStreamRun final : public ConversionRun {
 public:
-  ProgramStreamRun(RunHost& host, std::string inputPath, std::string outputPath)
-      : ConversionRun(host, std::move(inputPath), std::move(outputPath)) {}
+  ProgramStreamRun(RunHost& host, std::string inputPath, std::string outputPath, BlockAllocator& allocator)
+      : ConversionRun(host, std::move(inputPath), std::move(outputPath), allocator) {}
 
 private:
   void ReportInputNotOpened() override {
@@ -36,8 +36,9 @@ private:
 
 std::string ProgramStreamOutputPath(const std::string& inputPath) { return inputPath + ".mpg"; }
 
-RunOutcome RunProgramStream(RunHost& host, const std::string& inputPath, const std::string& outputPath) {
-  return ProgramStreamRun(host, inputPath, outputPath).Execute();
+RunOutcome RunProgramStream(RunHost& host, const std::string& inputPath, const std::string& outputPath,
+                            BlockAllocator& allocator) {
+  return ProgramStreamRun(host, inputPath, outputPath, allocator).Execute();
 }
 
 } // namespace korvane

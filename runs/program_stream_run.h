@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/block_allocator.h"
 #include "runs/run_host.h"
 #include "runs/run_outcome.h"
 
@@ -14,6 +15,7 @@ std::string ProgramStreamOutputPath(const std::string& inputPath);
 // Converts a PVA file into an MPEG-2 program stream at outputPath. When the
 // input cannot be opened the host is asked to offer the file choice again.
 // Throws FileError when a read, write or close fails.
-RunOutcome RunProgramStream(RunHost& host, const std::string& inputPath, const std::string& outputPath);
+RunOutcome RunProgramStream(RunHost& host, const std::string& inputPath, const std::string& outputPath,
+                            BlockAllocator& allocator = BlockAllocator::Heap());
 
 } // namespace korvane

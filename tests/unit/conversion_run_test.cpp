@@ -1,0 +1,214 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/file.h"
+#include "runs/elementary_stream_run.h"
+#include "runs/packet_loop.h"
+#include "runs/program_stream_run.h"
+#include "support/counting_allocator.h"
+#include "support/pva_builder.h"
+#include "support/recording_host.h"
+#include "support/temp_dir.h"
+
+namespace korvane {
+namespace {
+
+using test::Bytes;
+using Messages = std::vector<std::string>;
+
+const Bytes kEndCode = {0x00, 0x00, 0x01, 0xB9};
+
+class RunTest : public ::testing::Test {
+protected:
+  std::string Input(const Bytes& bytes) {
+    test::WriteFile(m_input, bytes);
+    return m_input;
+  }
+  bool OutputExists() const { return std::filesystem::exists(m_output); }
+  Bytes Output() const { return test::ReadFile(m_output); }
+
+  RunOutcome Elementary(const Bytes& input, BlockAllocator& allocator = BlockAllocator::Heap()) {
+    return RunElementaryStream(m_host, Input(input), m_output, allocator);
+  }
+  RunOutcome Program(const Bytes& input, BlockAllocator& allocator = BlockAllocator::Heap()) {
+    return RunProgramStream(m_host, Input(input), m_output, allocator);
+  }
+
+  test::TempDir m_dir;
+  const std::string m_input = m_dir.File("rec.pva");
+  const std::string m_output = m_dir.File("rec.out");
+  test::RecordingHost m_host;
+};
+
+// --- elementary-stream run ---------------------------------------------------
+
+TEST_F(RunTest, ElementaryEmptyInputGivesTheEndCodeAlone) {
+  EXPECT_EQ(Elementary({}), RunOutcome::Converted);
+  EXPECT_EQ(Output(), kEndCode);
+  EXPECT_EQ(m_host.progress, std::vector<int>{0});
+  EXPECT_EQ(m_host.messages, Messages{"Ready!"});
+}
+
+TEST_F(RunTest, ElementaryKeepsVideoFromTheFirstTimeStampAndDropsAudio) {
+  const Bytes early = test::Pattern(50, 1), first = test::Pattern(60, 2), later = test::Pattern(70, 3);
+  Elementary(test::Concat({test::VideoPacket(early), test::VideoPacketWithPts(1234, 2, first),
+                           test::PvaPacket(2, 0x10, test::AudioPes(5000, test::Pattern(40))),
+                           test::VideoPacket(later)}));
+  EXPECT_EQ(Output(), test::Concat({first, later, kEndCode}));
+  EXPECT_EQ(m_host.messages, Messages{"Ready!"});
+}
+
+TEST_F(RunTest, ElementaryAudioOnlyGivesTheEndCodeAlone) {
+  Elementary(test::Concat({test::PvaPacket(2, 0x10, test::AudioPes(9000, test::Pattern(40))),
+                           test::PvaPacket(2, 0x00, test::Pattern(40))}));
+  EXPECT_EQ(Output(), kEndCode);
+}
+
+TEST_F(RunTest, ElementaryFormatErrorStopsReadingAndStillFinishesTheFile) {
+  const Bytes a = test::Pattern(92, 1), b = test::Pattern(92, 2);
+  Bytes garbage = test::VideoPacket(test::Pattern(92, 3));
+  garbage[0] = 0x42;
+  // Three packets of 100 bytes and a bad fourth header in a 400-byte file.
+  const RunOutcome outcome = Elementary(test::Concat(
+      {test::VideoPacketWithPts(1, 0, Bytes(a.begin(), a.end() - 4)), test::VideoPacket(b), garbage,
+       test::VideoPacket(test::Pattern(92, 4))}));
+  EXPECT_EQ(outcome, RunOutcome::FormatError);
+  EXPECT_EQ(Output(), test::Concat({Bytes(a.begin(), a.end() - 4), b, kEndCode}));
+  EXPECT_EQ(m_host.messages, (Messages{"Format Error", "Ready!"}));
+  EXPECT_EQ(m_host.progress, (std::vector<int>{0, 25, 50})) << "left at the last whole packet";
+}
+
+TEST_F(RunTest, ElementaryOversizedPacketIsAFormatError) {
+  Bytes oversized = test::VideoPacket({});
+  oversized[6] = 0x17; // payloadLength 6137: one more than a packet buffer holds
+  oversized[7] = 0xF9;
+  oversized.resize(8 + 6137);
+  EXPECT_EQ(Elementary(test::Concat({test::VideoPacketWithPts(1, 0, test::Pattern(8)), oversized})),
+            RunOutcome::FormatError);
+  EXPECT_EQ(Output(), test::Concat({test::Pattern(8), kEndCode}));
+  EXPECT_EQ(m_host.messages, (Messages{"Format Error", "Ready!"}));
+}
+
+TEST_F(RunTest, ElementaryTruncatedLastPacketConvertsWhatArrived) {
+  const Bytes whole = test::VideoPacket(test::Pattern(200, 9));
+  EXPECT_EQ(Elementary(test::Concat({test::VideoPacketWithPts(1, 0, test::Pattern(10)), test::Slice(whole, 0, 58)})),
+            RunOutcome::Converted);
+  EXPECT_EQ(Output(), test::Concat({test::Pattern(10), test::Pattern(50, 9), kEndCode}));
+  EXPECT_EQ(m_host.messages, Messages{"Ready!"});
+  EXPECT_EQ(m_host.progress.back(), 100) << "progress counts the bytes actually read";
+}
+
+TEST_F(RunTest, ElementaryOpenFailuresSayFileError) {
+  EXPECT_EQ(RunElementaryStream(m_host, m_dir.File("missing.pva"), m_output), RunOutcome::InputNotOpened);
+  EXPECT_EQ(RunElementaryStream(m_host, "", m_output), RunOutcome::InputNotOpened);
+  EXPECT_EQ(RunElementaryStream(m_host, Input({}), m_dir.File("none/out.m2v")), RunOutcome::OutputNotCreated);
+  EXPECT_EQ(m_host.messages, (Messages{"File Error", "File Error", "File Error"}));
+  EXPECT_FALSE(OutputExists());
+  EXPECT_TRUE(m_host.progress.empty());
+}
+
+TEST_F(RunTest, ElementaryWithoutConverterBuffersWritesTheEndCode) {
+  test::CountingAllocator failing(2);
+  Elementary(test::VideoPacketWithPts(1, 0, test::Pattern(10)), failing);
+  EXPECT_EQ(Output(), kEndCode);
+  EXPECT_EQ(m_host.messages, (Messages{"Memory Error!", "Ready!"}));
+}
+
+TEST_F(RunTest, ElementaryOutputNameAppendsM2v) {
+  EXPECT_EQ(ElementaryStreamOutputPath("/cap/rec.pva"), "/cap/rec.pva.m2v");
+  EXPECT_EQ(ProgramStreamOutputPath("/cap/rec"), "/cap/rec.mpg");
+}
+
+// --- program-stream run ------------------------------------------------------
+
+TEST_F(RunTest, ProgramUnopenableInputOffersTheChoiceAgain) {
+  EXPECT_EQ(RunProgramStream(m_host, "", m_output), RunOutcome::InputNotOpened);
+  EXPECT_EQ(m_host.messages, Messages{"Cannot open PVA input file:\n\"\""});
+  EXPECT_EQ(m_host.choicesOffered, 1);
+  EXPECT_FALSE(OutputExists());
+}
+
+TEST_F(RunTest, ProgramUncreatableOutputNamesThePathWithoutQuotes) {
+  const std::string output = m_dir.File("none/rec.pva.mpg");
+  EXPECT_EQ(RunProgramStream(m_host, Input({}), output), RunOutcome::OutputNotCreated);
+  EXPECT_EQ(m_host.messages, Messages{"Cannot open MPG output file:\n" + output});
+  EXPECT_EQ(m_host.choicesOffered, 0);
+}
+
+TEST_F(RunTest, ProgramEmptyOrVideoOnlyInputGivesTheEndCodeAlone) {
+  for (const Bytes& input : {Bytes{}, test::Concat({test::VideoPacketWithPts(1, 0, test::Pattern(100)),
+                                                    test::VideoPacket(test::Pattern(100))})}) {
+    m_host.messages.clear();
+    EXPECT_EQ(Program(input), RunOutcome::Converted);
+    EXPECT_EQ(Output(), kEndCode);
+    EXPECT_EQ(m_host.messages, Messages{"Ready!"});
+  }
+}
+
+TEST_F(RunTest, ProgramBadSyncSaysFormatFehler) {
+  Bytes bad = test::VideoPacket(test::Pattern(10));
+  bad[1] = 0x76;
+  EXPECT_EQ(Program(bad), RunOutcome::FormatError);
+  EXPECT_EQ(Output(), kEndCode);
+  EXPECT_EQ(m_host.messages, (Messages{"FormatFehler", "Ready!"}));
+}
+
+TEST_F(RunTest, ProgramWithoutConverterBuffersLeavesTheOutputEmpty) {
+  test::CountingAllocator failing(0);
+  EXPECT_EQ(Program(test::VideoPacketWithPts(1, 0, test::Pattern(10)), failing), RunOutcome::ConverterUnavailable);
+  EXPECT_TRUE(Output().empty());
+  EXPECT_EQ(m_host.messages, (Messages{"Memory Error!", "Ready!"}));
+}
+
+// --- what both share ---------------------------------------------------------
+
+TEST_F(RunTest, ProgressIsTheTruncatedPercentageOfBytesRead) {
+  const Bytes packet = test::PvaPacket(3, 0, test::Pattern(92)); // 100 bytes, skipped by both converters
+  Elementary(test::Concat({packet, packet, packet}));
+  EXPECT_EQ(m_host.progress, (std::vector<int>{0, 33, 66, 100}));
+  EXPECT_EQ(ProgressReporter::Position(29, 100), 28) << "29 / 100 * 100.0 lies just below 29";
+  EXPECT_EQ(ProgressReporter::Position(std::uint64_t{3} << 32, std::uint64_t{6} << 32), 50) << "past 4 GiB";
+  EXPECT_EQ(ProgressReporter::Position(150, 100), 100) << "a growing file stops the bar at its end";
+}
+
+TEST_F(RunTest, ExistingOutputIsReplaced) {
+  test::WriteFile(m_output, test::Pattern(5000));
+  Elementary({});
+  EXPECT_EQ(Output(), kEndCode);
+}
+
+// A failed write leaves the run at once: no "Ready!", the error names the file.
+TEST_F(RunTest, WriteFailureLeavesBothRunsWithoutReady) {
+  if (!std::filesystem::exists("/dev/full"))
+    GTEST_SKIP() << "no /dev/full here";
+  const Bytes input = test::VideoPacketWithPts(1, 0, test::Pattern(100));
+  for (auto run : {&RunElementaryStream, &RunProgramStream}) {
+    m_host.messages.clear();
+    try {
+      run(m_host, Input(input), "/dev/full", BlockAllocator::Heap());
+      FAIL() << "the run reported success";
+    } catch (const FileError& error) {
+      EXPECT_EQ(error.operation(), FileError::Operation::Write);
+      EXPECT_EQ(error.path(), "/dev/full");
+    }
+    EXPECT_TRUE(m_host.messages.empty());
+  }
+}
+
+TEST_F(RunTest, UnreadableInputRaisesAReadError) {
+  // A file that opens but cannot be read: /proc/self/mem at offset 0 is unmapped.
+  if (!std::filesystem::exists("/proc/self/mem"))
+    GTEST_SKIP();
+  try {
+    RunElementaryStream(m_host, "/proc/self/mem", m_output);
+    FAIL() << "the run reported success";
+  } catch (const FileError& error) {
+    EXPECT_EQ(error.operation(), FileError::Operation::Read);
+  }
+  EXPECT_EQ(m_host.messages, Messages{});
+  EXPECT_TRUE(Output().empty()) << "no end code after a file error";
+}
+
+} // namespace
+} // namespace korvane

@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+
+#include "platform/file.h"
+#include "support/pva_builder.h"
+#include "support/temp_dir.h"
+
+namespace korvane {
+namespace {
+
+using test::Bytes;
+
+// Irregular chunk sizes around the file's own block size, so every branch of
+// the block handling (fill, drain, bypass) is taken.
+const std::size_t kChunks[] = {1, 7, File::kBlockSize - 3, 2 * File::kBlockSize + 5, 8, 6144, File::kBlockSize};
+
+TEST(FileTest, BytesSurviveAWriteAndReadInIrregularChunks) {
+  test::TempDir dir;
+  const std::string path = dir.File("data");
+  Bytes expected;
+  {
+    File out;
+    ASSERT_TRUE(out.CreateWrite(path));
+    std::uint8_t seed = 0;
+    for (std::size_t size : kChunks) {
+      Bytes chunk = test::Pattern(size, seed += 13);
+      out.Write(chunk.data(), chunk.size());
+      expected.insert(expected.end(), chunk.begin(), chunk.end());
+    }
+    out.Write(nullptr, 0);
+    out.Close();
+  }
+  File in;
+  ASSERT_TRUE(in.OpenRead(path));
+  EXPECT_EQ(in.Length(), expected.size());
+  Bytes actual(expected.size() + 10);
+  std::size_t at = 0;
+  for (std::size_t i = 0; at < expected.size(); ++i) {
+    const std::size_t want = kChunks[(i + 3) % std::size(kChunks)];
+    at += in.Read(actual.data() + at, std::min(want, actual.size() - at));
+  }
+  EXPECT_EQ(at, expected.size());
+  EXPECT_EQ(in.Read(actual.data(), 10), 0u) << "end of file reads nothing";
+  actual.resize(at);
+  EXPECT_EQ(actual, expected);
+  EXPECT_EQ(in.Length(), expected.size()) << "length does not move the read position";
+}
+
+TEST(FileTest, OpenFailuresAreResultsNotErrors) {
+  test::TempDir dir;
+  File file;
+  EXPECT_FALSE(file.OpenRead(dir.File("missing.pva")));
+  EXPECT_FALSE(file.OpenRead(""));
+  EXPECT_FALSE(file.OpenRead(dir.path())) << "a directory is not a file";
+  EXPECT_EQ(file.openError(), EISDIR);
+  EXPECT_FALSE(file.CreateWrite(dir.File("no/such/folder/out.mpg")));
+  EXPECT_FALSE(file.IsOpen());
+}
+
+TEST(FileTest, CreateEmptiesAnExistingFile) {
+  test::TempDir dir;
+  const std::string path = dir.File("out.mpg");
+  test::WriteFile(path, test::Pattern(100));
+  File out;
+  ASSERT_TRUE(out.CreateWrite(path));
+  out.Close();
+  EXPECT_EQ(std::filesystem::file_size(path), 0u);
+}
+
+TEST(FileTest, FullDeviceRaisesAWriteErrorNamingFileAndReason) {
+  if (!std::filesystem::exists("/dev/full"))
+    GTEST_SKIP() << "no /dev/full here";
+  File out;
+  ASSERT_TRUE(out.CreateWrite("/dev/full"));
+  const Bytes block = test::Pattern(File::kBlockSize + 1);
+  try {
+    out.Write(block.data(), block.size());
+    out.Close();
+    FAIL() << "writing to a full device succeeded";
+  } catch (const FileError& error) {
+    EXPECT_EQ(error.operation(), FileError::Operation::Write);
+    EXPECT_EQ(error.systemError(), ENOSPC);
+    EXPECT_EQ(error.path(), "/dev/full");
+    EXPECT_STREQ(error.what(), "Writing to \"/dev/full\" failed: No space left on device");
+  }
+}
+
+TEST(FileTest, DeferredWriteErrorSurfacesAtClose) {
+  if (!std::filesystem::exists("/dev/full"))
+    GTEST_SKIP() << "no /dev/full here";
+  File out;
+  ASSERT_TRUE(out.CreateWrite("/dev/full"));
+  const Bytes small = test::Pattern(4);
+  out.Write(small.data(), small.size());
+  EXPECT_THROW(out.Close(), FileError);
+  EXPECT_FALSE(out.IsOpen());
+}
+
+TEST(FileTest, DestructionKeepsWhatWasWritten) {
+  test::TempDir dir;
+  const std::string path = dir.File("out.mpg");
+  const Bytes data = test::Pattern(1000);
+  {
+    File out;
+    ASSERT_TRUE(out.CreateWrite(path));
+    out.Write(data.data(), data.size());
+  }
+  EXPECT_EQ(test::ReadFile(path), data);
+}
+
+} // namespace
+} // namespace korvane
