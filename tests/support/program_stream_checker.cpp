@@ -1,0 +1,140 @@
+#include "support/program_stream_checker.h"
+
+#include <algorithm>
+
+namespace korvane::test {
+namespace {
+
+bool StartCodeAt(const Bytes& bytes, std::size_t at, std::uint8_t code) {
+  return at + 4 <= bytes.size() && bytes[at] == 0x00 && bytes[at + 1] == 0x00 && bytes[at + 2] == 0x01 &&
+         bytes[at + 3] == code;
+}
+
+bool PesStartAt(const Bytes& bytes, std::size_t at) {
+  return at + 6 <= bytes.size() && bytes[at] == 0x00 && bytes[at + 1] == 0x00 && bytes[at + 2] == 0x01 &&
+         bytes[at + 3] >= 0xBD && bytes[at + 3] != 0xBA && bytes[at + 3] != 0xBB && bytes[at + 3] != 0xB9;
+}
+
+std::int64_t TimeStampField(const std::uint8_t* f) {
+  return (std::int64_t{f[0] & 0x0E} << 29) | (std::int64_t{f[1]} << 22) | (std::int64_t{f[2] & 0xFE} << 14) |
+         (std::int64_t{f[3]} << 7) | (f[4] >> 1);
+}
+
+// One PES packet at at; advances at past it.
+bool ReadPes(const Bytes& bytes, std::size_t& at, PesPacket& pes, std::string& error) {
+  const std::size_t total = ((std::size_t{bytes[at + 4]} << 8) | bytes[at + 5]) + 6;
+  if (at + total > bytes.size()) {
+    error = "PES packet at " + std::to_string(at) + " runs past the end";
+    return false;
+  }
+  pes.streamId = bytes[at + 3];
+  pes.whole = Slice(bytes, at, total);
+  std::size_t headerSize = 6;
+  if (pes.streamId != 0xBE && pes.streamId != 0xBF) {
+    const std::uint8_t flags = bytes[at + 7];
+    headerSize = 9 + std::size_t{bytes[at + 8]};
+    if (headerSize > total) {
+      error = "PES header at " + std::to_string(at) + " longer than its packet";
+      return false;
+    }
+    if ((flags & 0x80) && headerSize >= 14)
+      pes.pts = TimeStampField(&bytes[at + 9]);
+    if ((flags & 0xC0) == 0xC0 && headerSize >= 19)
+      pes.dts = TimeStampField(&bytes[at + 14]);
+  }
+  pes.payload = Slice(bytes, at + headerSize, total - headerSize);
+  at += total;
+  return true;
+}
+
+bool ReadPack(const Bytes& stream, std::size_t& at, Pack& pack, std::string& error) {
+  const std::size_t start = at;
+  if (at + 14 > stream.size()) {
+    error = "pack header cut short at " + std::to_string(at);
+    return false;
+  }
+  const std::uint8_t* h = &stream[at];
+  pack.scr = (std::int64_t{h[4] & 0x38} << 27) | (std::int64_t{h[4] & 0x03} << 28) | (std::int64_t{h[5]} << 20) |
+             (std::int64_t{h[6] & 0xF8} << 12) | (std::int64_t{h[6] & 0x03} << 13) | (std::int64_t{h[7]} << 5) |
+             (h[8] >> 3);
+  pack.muxRate = (std::uint32_t{h[10]} << 14) | (std::uint32_t{h[11]} << 6) | (h[12] >> 2);
+  at += 14 + (h[13] & 0x07);
+  if (StartCodeAt(stream, at, 0xBB)) {
+    if (Slice(stream, at, std::min<std::size_t>(18, stream.size() - at)) != ExpectedSystemHeader()) {
+      error = "unexpected system header at " + std::to_string(at);
+      return false;
+    }
+    pack.hasSystemHeader = true;
+    at += 18;
+  }
+  while (PesStartAt(stream, at)) {
+    PesPacket pes;
+    if (!ReadPes(stream, at, pes, error))
+      return false;
+    pack.pes.push_back(std::move(pes));
+  }
+  pack.size = at - start;
+  return true;
+}
+
+} // namespace
+
+const Bytes& ExpectedSystemHeader() {
+  static const Bytes header = {0x00, 0x00, 0x01, 0xBB, 0x00, 0x0C, 0x80, 0xC3, 0x51,
+                               0x04, 0xE1, 0x7F, 0xC0, 0xC0, 0x40, 0xE0, 0xE1, 0x5E};
+  return header;
+}
+
+std::vector<PesPacket> WalkPesPackets(const Bytes& bytes, std::string& error) {
+  std::vector<PesPacket> packets;
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    if (!PesStartAt(bytes, at)) {
+      error = "no PES packet at " + std::to_string(at);
+      break;
+    }
+    PesPacket pes;
+    if (!ReadPes(bytes, at, pes, error))
+      break;
+    packets.push_back(std::move(pes));
+  }
+  return packets;
+}
+
+ProgramStream WalkProgramStream(const Bytes& stream) {
+  ProgramStream result;
+  std::size_t at = 0;
+  while (StartCodeAt(stream, at, 0xBA)) {
+    Pack pack;
+    if (!ReadPack(stream, at, pack, result.error))
+      return result;
+    if (pack.hasSystemHeader != result.packs.empty()) {
+      result.error = "system header in pack " + std::to_string(result.packs.size()) + " (only the first has one)";
+      return result;
+    }
+    result.packs.push_back(std::move(pack));
+  }
+  if (StartCodeAt(stream, at, 0xB9) && at + 4 == stream.size())
+    result.endCode = true;
+  else
+    result.error = "stream does not end with a lone end code after its packs (at " + std::to_string(at) + ")";
+  return result;
+}
+
+std::vector<PesPacket> ProgramStream::Pes(std::uint8_t streamId) const {
+  std::vector<PesPacket> found;
+  for (const Pack& pack : packs)
+    for (const PesPacket& pes : pack.pes)
+      if (pes.streamId == streamId)
+        found.push_back(pes);
+  return found;
+}
+
+Bytes ProgramStream::Payloads(std::uint8_t streamId) const {
+  Bytes all;
+  for (const PesPacket& pes : Pes(streamId))
+    all.insert(all.end(), pes.payload.begin(), pes.payload.end());
+  return all;
+}
+
+} // namespace korvane::test
