@@ -1,7 +1,141 @@
+// Audio path: fixes the time base, opens a pack at every audio PES packet with
+// a PTS and keeps every audio PES packet whole in its place, although its bytes
+// arrive spread over several PVA packets with video in between.
+//
+// When an audio PES packet begins, its whole room (its slot) is reserved in
+// m_out at once, so that video PES packets arriving meanwhile go behind it. Its
+// bytes are staged in m_audio, after the pack header (and system header) that
+// open the slot, and copied into the slot when the last byte has arrived.
+
+#include <algorithm>
+#include <cstring>
+
+#include "mpeg/program_stream.h"
 #include "mpeg/pva_muxer.h"
+#include "mpeg/time_stamp.h"
+#include "pva/pva_packet.h"
 
 namespace korvane {
+namespace {
 
-std::int32_t CPvaMuxer::ProcessAudio(std::uint8_t*, std::int32_t, std::uint8_t*&) { return 0; }
+// PES_packet_length counts the bytes behind it; the packet has 6 more.
+std::uint32_t PesTotalSize(const std::uint8_t* pes) {
+  return ((std::uint32_t{pes[4]} << 8) | pes[5]) + kPesPrefixSize;
+}
+
+} // namespace
+
+std::int32_t CPvaMuxer::ProcessAudio(std::uint8_t* packet, std::int32_t, std::uint8_t*& out) {
+  const PvaPacketHeader header = PvaPacketHeader::Parse(packet);
+  std::uint8_t* const payload = packet + PVA_HEADER_SIZE;
+  const std::uint32_t n = header.payloadLength;
+
+  if (!header.HasPts()) {
+    if (!m_firstPack) // nothing before the time base
+      ContinueAudioPes(payload, n);
+    return 0;
+  }
+
+  s_audioPts = ReadPts(payload, n);
+  if (s_audioPts == kNoTimeStamp) // not an MPEG audio PES header
+    return 0;
+  if (s_audioPts == kNoPtsInHeader) {
+    if (m_firstPack)
+      return 0;
+    // A PES packet without a PTS opens no pack: it goes behind what the open
+    // pack holds, unchanged.
+    FinishPendingAudioPes();
+    const std::int32_t count = HandBackIfCrowded(out);
+    StartAudioPes(payload, n, 0, PesTotalSize(payload));
+    return count;
+  }
+
+  // The stream's time origin lies 9000 ticks before its first audio PTS.
+  if (m_firstPack)
+    m_timeOffset = WrapTimeStamp(s_audioPts - kAudioPtsLead);
+  s_audioPts = WrapTimeStamp(s_audioPts - m_timeOffset);
+  WritePts(payload, s_audioPts); // a DTS behind it stays as it is
+  m_lastAudioPts = s_audioPts;
+
+  std::int32_t count = 0;
+  if (!m_firstPack) {
+    FinishPendingAudioPes();
+    const auto packSize = static_cast<std::uint32_t>(m_out.write - m_out.begin);
+    count = HandBackPack(ClosingBitRate(packSize, s_audioPts - kAudioPtsLead), out);
+  }
+  const std::uint32_t stagedHeaderBytes = OpenAudioPack(s_audioPts);
+  StartAudioPes(payload, n, stagedHeaderBytes, PesTotalSize(payload));
+  return count;
+}
+
+// Stages the new pack's header, and in the first pack the system header, at
+// the front of m_audio; they open the slot of the audio PES packet.
+std::uint32_t CPvaMuxer::OpenAudioPack(std::int64_t rebasedPts) {
+  m_packScr = WrapTimeStamp(rebasedPts - kAudioPtsLead);
+  auto staged = static_cast<std::uint32_t>(WritePackHeader(m_audio.begin, m_packScr, kNominalBitRate, 0));
+  if (m_firstPack) {
+    staged += static_cast<std::uint32_t>(WriteSystemHeader(m_audio.begin + staged));
+    m_firstPack = 0;
+  }
+  m_audio.write = m_audio.begin + staged;
+  return staged;
+}
+
+// The pack's bytes delivered over the time from its SCR to the next pack's SCR.
+std::uint32_t CPvaMuxer::ClosingBitRate(std::uint32_t packSize, std::int64_t nextScr) const {
+  const std::int64_t span = WrapTimeStamp(nextScr - m_packScr);
+  if (span == 0)
+    return kNominalBitRate;
+  return static_cast<std::uint32_t>(std::int64_t{packSize} * 8 * 90000 / span);
+}
+
+void CPvaMuxer::StartAudioPes(const std::uint8_t* payload, std::uint32_t payloadLength,
+                              std::uint32_t stagedHeaderBytes, std::uint32_t pesTotal) {
+  s_pesSlot = m_out.write;
+  m_slotLength = stagedHeaderBytes + pesTotal;
+  m_out.write += m_slotLength;
+  s_pesRemaining = pesTotal;
+  m_audio.write = m_audio.begin + stagedHeaderBytes;
+  // A payload running past the end of its PES packet: the surplus has no place.
+  AcceptAudioBytes(payload, std::min(payloadLength, pesTotal));
+}
+
+// Bytes beyond what the pending PES packet lacks, or arriving when none is
+// pending, have no place and are dropped.
+void CPvaMuxer::ContinueAudioPes(const std::uint8_t* payload, std::uint32_t payloadLength) {
+  AcceptAudioBytes(payload, std::min(payloadLength, s_pesRemaining));
+}
+
+// count never exceeds s_pesRemaining. Slot bytes beyond the staging area's
+// size go straight into the slot, which never overlaps bytes handed back.
+void CPvaMuxer::AcceptAudioBytes(const std::uint8_t* bytes, std::uint32_t count) {
+  if (count == 0)
+    return;
+  const std::uint32_t offset = m_slotLength - s_pesRemaining; // slot position of bytes[0]
+  const std::uint32_t staged = offset < m_audio.size ? std::min(count, m_audio.size - offset) : 0;
+  if (staged > 0) {
+    std::memcpy(m_audio.begin + offset, bytes, staged);
+    m_audio.write = m_audio.begin + offset + staged;
+  }
+  if (count > staged)
+    std::memcpy(s_pesSlot + offset + staged, bytes + staged, count - staged);
+  s_pesRemaining -= count;
+  if (s_pesRemaining == 0) {
+    std::memcpy(s_pesSlot, m_audio.begin, static_cast<std::size_t>(m_audio.write - m_audio.begin));
+    m_audio.write = m_audio.begin;
+  }
+}
+
+// An audio PES packet that will never be completed in its slot: the slot gets
+// what arrived, zeros for the rest, and keeps its announced PES_packet_length.
+void CPvaMuxer::FinishPendingAudioPes() {
+  if (m_firstPack || s_pesRemaining == 0)
+    return;
+  const std::uint32_t received = m_slotLength - s_pesRemaining;
+  std::memcpy(s_pesSlot, m_audio.begin, static_cast<std::size_t>(m_audio.write - m_audio.begin));
+  std::memset(s_pesSlot + received, 0, s_pesRemaining);
+  s_pesRemaining = 0;
+  m_audio.write = m_audio.begin;
+}
 
 } // namespace korvane

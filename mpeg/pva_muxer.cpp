@@ -23,6 +23,9 @@ CPvaMuxer::CPvaMuxer(MessageSink& messages, BlockAllocator& allocator)
 CPvaMuxer::~CPvaMuxer() { Free(); }
 
 void CPvaMuxer::Init() {
+  m_handedBack = 0;
+  m_slotLength = 0;
+  m_packScr = 0;
   m_audio = {};
   m_video = {};
   m_out = {};
@@ -72,10 +75,13 @@ void CPvaMuxer::Reset() {
     return; // no blocks to empty
   Rewind(m_audio);
   Rewind(m_video);
-  Rewind(m_out);
+  // Bytes just handed back stay as they are until the caller's next call; the
+  // rest of m_out is emptied.
+  m_out.read = m_out.begin;
+  m_out.write = m_out.begin + m_handedBack;
   std::memset(m_audio.begin, 0, m_audio.size);
   std::memset(m_video.begin, 0, m_video.size);
-  std::memset(m_out.begin, 0, m_out.size);
+  std::memset(m_out.write, 0, m_out.size - m_handedBack);
   m_firstPack = 1;
   m_waitVideoPts = 1;
 }

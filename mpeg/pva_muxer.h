@@ -71,6 +71,33 @@ private:
   std::int32_t ProcessAudio(std::uint8_t* packet, std::int32_t length, std::uint8_t*& out);
   std::int32_t ProcessVideo(std::uint8_t* packet, std::int32_t length, std::uint8_t*& out);
 
+  // Audio path (audio_path.cpp)
+  void StartAudioPes(const std::uint8_t* payload, std::uint32_t payloadLength, std::uint32_t stagedHeaderBytes,
+                     std::uint32_t pesTotal);
+  void ContinueAudioPes(const std::uint8_t* payload, std::uint32_t payloadLength);
+  void AcceptAudioBytes(const std::uint8_t* bytes, std::uint32_t count);
+  void FinishPendingAudioPes();
+  std::uint32_t OpenAudioPack(std::int64_t rebasedPts);
+  std::uint32_t ClosingBitRate(std::uint32_t packSize, std::int64_t nextScr) const;
+
+  // Pack hand-over (pack_output.cpp, packet_dispatch.cpp)
+  std::int32_t EndOfStream(std::uint8_t*& out);
+  std::int32_t HandBackPack(std::uint32_t bitRate, std::uint8_t*& out);
+  std::int32_t HandBackIfCrowded(std::uint8_t*& out);
+  void ReclaimHandedBack();
+
+  // Video path (video_path.cpp)
+  void EmitVideoPes(std::uint32_t payloadLength, std::int64_t pts);
+  std::int64_t RebaseVideoTimeStamp(std::uint32_t field) const;
+  void FlushPendingVideo();
+
+  // Audio PES packet in reception. They outlive the converter: each is
+  // assigned in a run before it is read in that run (s_pesRemaining and
+  // s_pesSlot are looked at only once a pack is open).
+  static inline std::int64_t s_audioPts = 0;      // latest ReadPts answer, rebased once it is a PTS
+  static inline std::uint32_t s_pesRemaining = 0; // bytes of the current audio PES packet still to come
+  static inline std::uint8_t* s_pesSlot = nullptr; // its reserved room in m_out
+
   MessageSink& m_messages;
   BlockAllocator& m_allocator;
 
@@ -82,7 +109,11 @@ private:
   std::int32_t m_firstPack = 1;
   ByteBuffer m_audio; // staging of the audio PES packet being received
   ByteBuffer m_video; // video bytes not yet in a PES packet
-  ByteBuffer m_out;   // the pack being assembled
+  ByteBuffer m_out;   // the pack being assembled, behind what was handed back
+
+  std::int64_t m_packScr = 0;      // SCR base the open pack was opened with
+  std::uint32_t m_slotLength = 0;  // staged pack/system header bytes + total of the current audio PES packet
+  std::uint32_t m_handedBack = 0;  // bytes at m_out.begin the caller holds until its next call
 };
 
 } // namespace korvane

@@ -1,7 +1,109 @@
+// Video path: rebases the video time stamps onto the audio time base and cuts
+// the video into PES packets appended to the open pack. Each video time stamp
+// starts a PES packet of its own; in between, pending bytes go out in PES
+// packets of 2048 payload bytes as soon as more than 2048 are pending.
+
+#include <algorithm>
+#include <cstring>
+
+#include "mpeg/program_stream.h"
 #include "mpeg/pva_muxer.h"
+#include "pva/pva_packet.h"
 
 namespace korvane {
+namespace {
 
-std::int32_t CPvaMuxer::ProcessVideo(std::uint8_t*, std::int32_t, std::uint8_t*&) { return 0; }
+constexpr std::uint32_t kTimeStampFieldSize = 4;
+constexpr std::int64_t kHalfRange32 = 0x7FFFFFFF;
+constexpr std::int64_t kBit32 = std::int64_t{1} << 32;
+
+std::uint32_t ReadBigEndian32(const std::uint8_t* bytes) {
+  return (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) | (std::uint32_t{bytes[2]} << 8) |
+         bytes[3];
+}
+
+std::uint32_t Pending(const ByteBuffer& buffer) { return static_cast<std::uint32_t>(buffer.write - buffer.read); }
+
+void Append(ByteBuffer& buffer, const std::uint8_t* bytes, std::uint32_t count) {
+  std::memcpy(buffer.write, bytes, count);
+  buffer.write += count;
+}
+
+// Pending bytes go to the front, so that the next payload fits behind them.
+void KeepPendingAtFront(ByteBuffer& buffer) {
+  const std::uint32_t pending = Pending(buffer);
+  if (pending == 0)
+    return;
+  std::memmove(buffer.begin, buffer.read, pending);
+  buffer.read = buffer.begin;
+  buffer.write = buffer.begin + pending;
+}
+
+} // namespace
+
+std::int32_t CPvaMuxer::ProcessVideo(std::uint8_t* packet, std::int32_t, std::uint8_t*& out) {
+  if (m_firstPack) // no time base yet
+    return 0;
+  const PvaPacketHeader header = PvaPacketHeader::Parse(packet);
+  const bool hasPts = header.HasPts();
+  const std::uint32_t pre = header.PreBytes();
+  const std::uint8_t* data = packet + PVA_HEADER_SIZE;
+  std::uint32_t n = header.payloadLength;
+  std::int64_t pts = kNoTimeStamp;
+  if (hasPts) {
+    if (n < kTimeStampFieldSize + pre) // time-stamp field or pre-bytes cut short
+      return 0;
+    pts = RebaseVideoTimeStamp(ReadBigEndian32(data));
+    data += kTimeStampFieldSize;
+    n -= kTimeStampFieldSize;
+  } else if (m_waitVideoPts) {
+    return 0;
+  }
+
+  const std::int32_t count = HandBackIfCrowded(out);
+  if (hasPts) {
+    // The pre-bytes end the data before the time stamp; before the first
+    // accepted time stamp there is no such data.
+    if (!m_waitVideoPts)
+      Append(m_video, data, pre);
+    m_waitVideoPts = 0;
+    FlushPendingVideo();
+  }
+  Append(m_video, data + pre, n - pre);
+  if (hasPts)
+    EmitVideoPes(std::min(Pending(m_video), kVideoPesPayload), pts);
+  while (Pending(m_video) > kVideoPesPayload)
+    EmitVideoPes(kVideoPesPayload, kNoTimeStamp);
+  KeepPendingAtFront(m_video);
+  return count;
+}
+
+// The field carries the low 32 bits. Bit 32 is set when the rebased value lies
+// 2^31 or more from the latest audio PTS: past 2^32 of stream time the field
+// has wrapped, and before the time origin the subtraction has.
+std::int64_t CPvaMuxer::RebaseVideoTimeStamp(std::uint32_t field) const {
+  std::int64_t v = static_cast<std::uint32_t>(field - static_cast<std::uint64_t>(m_timeOffset));
+  const std::int64_t d = m_lastAudioPts - v;
+  if (d > kHalfRange32 || d < -kHalfRange32)
+    v += kBit32;
+  return v;
+}
+
+// Everything pending goes out in one PES packet without time stamps: up to
+// 2048 bytes plus up to 3 pre-bytes.
+void CPvaMuxer::FlushPendingVideo() {
+  if (Pending(m_video) > 0)
+    EmitVideoPes(Pending(m_video), kNoTimeStamp);
+  m_video.read = m_video.begin;
+  m_video.write = m_video.begin;
+}
+
+void CPvaMuxer::EmitVideoPes(std::uint32_t payloadLength, std::int64_t pts) {
+  m_out.write += WritePesHeader(m_out.write, kVideoStreamId, static_cast<std::uint16_t>(payloadLength), pts,
+                                kNoTimeStamp);
+  std::memcpy(m_out.write, m_video.read, payloadLength);
+  m_out.write += payloadLength;
+  m_video.read += payloadLength;
+}
 
 } // namespace korvane
