@@ -1,0 +1,67 @@
+// The program-stream converter fed packet by packet, with end-of-stream calls
+// in between and at the end. Every answer must be whole program-stream units
+// in memory the converter owns: packs while packets arrive, and the end code
+// (behind the last pack, if one was open) at the end of a stream.
+#include <cstdint>
+
+#include "fuzz/fuzz_input.h"
+#include "fuzz/program_stream_shape.h"
+#include "mpeg/pva_muxer.h"
+
+namespace korvane::fuzz {
+namespace {
+
+void CheckCount(std::int32_t count, const std::uint8_t* out) {
+  Require(count >= 0, "a negative count");
+  Require(count <= static_cast<std::int32_t>(CPvaMuxer::kOutputBufferSize), "a count beyond the output buffer");
+  Require(count == 0 || out != nullptr, "a count without bytes");
+}
+
+void CheckPackAnswer(std::int32_t count, const std::uint8_t* out) {
+  CheckCount(count, out);
+  if (count == 0)
+    return;
+  TouchAll(out, static_cast<std::size_t>(count));
+  const ProgramStreamShape shape = WalkProgramStream(out, static_cast<std::size_t>(count));
+  Require(shape.whole && shape.beginsWithPack && !shape.endsWithEndCode,
+          "a packet call handed back something other than whole packs");
+}
+
+void EndStream(CPvaMuxer& muxer) {
+  std::uint8_t* out = nullptr;
+  const std::int32_t count = muxer.ProcessPacket(nullptr, 0, out);
+  CheckCount(count, out);
+  Require(count >= 4, "the end of a stream without the end code");
+  TouchAll(out, static_cast<std::size_t>(count));
+  const ProgramStreamShape shape = WalkProgramStream(out, static_cast<std::size_t>(count));
+  Require(shape.whole && shape.endsWithEndCode && (count == 4 || shape.beginsWithPack),
+          "the end of a stream is not the open pack followed by the end code");
+}
+
+} // namespace
+} // namespace korvane::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace korvane;
+  using namespace korvane::fuzz;
+
+  SilentSink messages;
+  CPvaMuxer muxer(messages, ReusingAllocator::Instance());
+  PacketCutter cutter(data, size);
+  CutPacket packet;
+  while (cutter.Next(packet)) {
+    if (packet.endOfStream) {
+      EndStream(muxer);
+      continue;
+    }
+    for (unsigned i = 0; i < packet.repeats; ++i) {
+      const std::size_t length = packet.bytes.size();
+      const auto copy = ExactCopy(packet.bytes);
+      std::uint8_t* out = nullptr;
+      const std::int32_t count = muxer.ProcessPacket(copy.get(), static_cast<std::int32_t>(length), out);
+      CheckPackAnswer(count, out);
+    }
+  }
+  EndStream(muxer);
+  return 0;
+}
