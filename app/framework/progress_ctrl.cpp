@@ -1,0 +1,16 @@
+#include "app/framework/progress_ctrl.h"
+
+#include <QProgressBar>
+
+namespace korvane::app {
+
+void CProgressCtrl::SetPos(int position) {
+  if (!m_bar)
+    return;
+  m_bar->setValue(position);
+  m_bar->repaint();
+}
+
+int CProgressCtrl::GetPos() const { return m_bar ? m_bar->value() : 0; }
+
+} // namespace korvane::app

@@ -1,0 +1,24 @@
+// IDR_MAINFRAME ICON: the window icon, one image at 32 x 32 and one at 16 x 16
+// pixels, 16 colours each.
+
+#include <QPixmap>
+
+#include "app/framework/program_resources.h"
+#include "app/res/resource.h"
+
+namespace korvane::app {
+namespace {
+#include "app/res/korvane-32.xpm"
+#include "app/res/korvane-16.xpm"
+} // namespace
+
+QIcon ProgramIconResource(int resourceId) {
+  if (resourceId != IDR_MAINFRAME)
+    return {};
+  QIcon icon;
+  icon.addPixmap(QPixmap(korvane_32_xpm));
+  icon.addPixmap(QPixmap(korvane_16_xpm));
+  return icon;
+}
+
+} // namespace korvane::app
