@@ -1,0 +1,87 @@
+// The file choice: at start-up, confirmed, cancelled, and against typed text.
+
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
+
+#include "dialog_fixture.h"
+
+namespace korvane::test {
+namespace {
+
+using namespace app;
+
+TEST_F(DialogTest, ChooserOpensOverTheDialogBeforeItIsShown) {
+  RunDialog();
+  ASSERT_EQ(prompts.choosers.size(), 1u);
+  EXPECT_EQ(prompts.choosers.front().owner, &dialog);
+  EXPECT_FALSE(prompts.choosers.front().ownerVisible);
+  EXPECT_EQ(prompts.choosers.front().filters,
+            (QStringList{"PVA Files (*.pva)", "PAV Files (*.pav)", "All Files (*)"}));
+}
+
+TEST(Application, RunsTheMainDialogModallyThenEnds) {
+  ScriptedPrompts prompts;
+  theApp.SetPrompts(&prompts);
+  QWidget* shownMainWindow = nullptr;
+  QTimer::singleShot(0, [&] {
+    shownMainWindow = theApp.m_pMainWnd;
+    if (QWidget* modal = QApplication::activeModalWidget())
+      QTest::keyClick(modal, Qt::Key_Escape);
+  });
+  EXPECT_FALSE(theApp.InitInstance()) << "no event loop after the dialog";
+  theApp.SetPrompts(nullptr);
+  EXPECT_NE(shownMainWindow, nullptr) << "the dialog is the main window while it runs";
+  EXPECT_EQ(theApp.m_pMainWnd, nullptr);
+  EXPECT_EQ(prompts.choosers.size(), 1u);
+}
+
+TEST_F(DialogTest, CancelledStartLeavesBothPathsEmpty) {
+  RunDialog([&] {
+    EXPECT_TRUE(Field(IDC_INPUT_PATH)->text().isEmpty());
+    EXPECT_TRUE(Field(IDC_OUTPUT_PATH)->text().isEmpty());
+  });
+  EXPECT_TRUE(dialog.m_inputPath.isEmpty());
+  EXPECT_TRUE(dialog.m_outputPath.isEmpty());
+}
+
+TEST_F(DialogTest, ConfirmedChoiceAppendsMpgToTheWholeName) {
+  const std::pair<QString, QString> cases[] = {
+      {"/cap/rec.pva", "/cap/rec.pva.mpg"},
+      {"/cap/rec", "/cap/rec.mpg"},
+      {"/cap/take.2/rec.PAV", "/cap/take.2/rec.PAV.mpg"},
+  };
+  for (const auto& [chosen, output] : cases)
+    prompts.choices.push_back(chosen);
+  RunDialog([&] {
+    for (const auto& [chosen, output] : cases) {
+      SCOPED_TRACE(chosen.toStdString());
+      if (chosen != cases[0].first)
+        dialog.SendCommand(IDC_FILE);
+      EXPECT_EQ(dialog.m_inputPath, chosen);
+      EXPECT_EQ(dialog.m_outputPath, output);
+      EXPECT_EQ(Field(IDC_INPUT_PATH)->text(), chosen);
+      EXPECT_EQ(Field(IDC_OUTPUT_PATH)->text(), output);
+    }
+  });
+}
+
+TEST_F(DialogTest, CancelKeepsTypedTextAndANewChoiceReplacesIt) {
+  prompts.choices = {QString("/cap/a.pva"), std::nullopt, QString("/cap/b.pva")};
+  RunDialog([&] {
+    Field(IDC_INPUT_PATH)->selectAll();
+    QTest::keyClicks(Field(IDC_INPUT_PATH), "typed");
+
+    dialog.SendCommand(IDC_FILE); // cancelled
+    EXPECT_EQ(Field(IDC_INPUT_PATH)->text(), "typed");
+    EXPECT_EQ(Field(IDC_OUTPUT_PATH)->text(), "/cap/a.pva.mpg");
+    EXPECT_EQ(dialog.m_inputPath, "/cap/a.pva");
+
+    dialog.SendCommand(IDC_FILE); // b.pva
+    EXPECT_EQ(Field(IDC_INPUT_PATH)->text(), "/cap/b.pva");
+    EXPECT_EQ(Field(IDC_OUTPUT_PATH)->text(), "/cap/b.pva.mpg");
+  });
+}
+
+} // namespace
+} // namespace korvane::test
