@@ -1,0 +1,39 @@
+#!/usr/bin/env python3
+"""Encodes a short MPEG-2 program stream from ffmpeg's synthetic sources: MPEG-2 video with
+B-frames and MP2 audio at 48 kHz, as a broadcast recording would carry them."""
+
+import argparse
+import subprocess
+import sys
+
+STANDARDS = {
+    # picture source, size, frame rate, GOP length, tone in Hz (prime: no two audio frames alike within 3 s)
+    "pal": ("testsrc", "720x576", "25", 12, 443),
+    "ntsc": ("smptebars", "720x480", "30000/1001", 15, 997),
+}
+
+
+def encode_command(standard: str, seconds: float, output: str) -> list[str]:
+    picture, size, rate, gop, tone = STANDARDS[standard]
+    return [
+        "ffmpeg", "-nostdin", "-v", "error", "-y",
+        "-f", "lavfi", "-i", f"{picture}=size={size}:rate={rate}:duration={seconds}",
+        "-f", "lavfi", "-i", f"sine=frequency={tone}:sample_rate=48000:duration={seconds}",
+        "-c:v", "mpeg2video", "-pix_fmt", "yuv420p", "-b:v", "4M", "-g", str(gop), "-bf", "2",
+        "-c:a", "mp2", "-b:a", "192k", "-ar", "48000", "-ac", "2",
+        "-fflags", "+bitexact", "-flags", "+bitexact",
+        "-f", "vob", output,
+    ]
+
+
+def main() -> int:
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("standard", choices=sorted(STANDARDS))
+    parser.add_argument("seconds", type=float)
+    parser.add_argument("output", help="the program stream to write")
+    args = parser.parse_args()
+    return subprocess.run(encode_command(args.standard, args.seconds, args.output)).returncode
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,194 @@
+#!/usr/bin/env python3
+"""Wraps an MPEG-2 program stream made by ffmpeg (pack headers, system header, PES packets
+of 0xE0 and 0xC0) into a PVA recording.
+
+Video: the elementary stream is cut into packets of varying size; wherever a picture that
+carries a PTS begins, a packet with PVA_FLAG_PTS starts, holding the low 32 bits of the PTS
+and 0 to 3 pre-bytes (the last bytes of the data before the picture). Audio: every PES packet
+travels whole, its first PVA packet flagged, split over 1 to 3 packets with video between.
+Packets follow the program stream's own interleaving.
+"""
+
+import argparse
+import random
+import sys
+from pathlib import Path
+from typing import NamedTuple
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+
+import mpeg_ps  # noqa: E402
+import pva_format as pva  # noqa: E402
+
+STAMP_SIZE = 4
+SMALLEST_VIDEO_CUT = 256
+
+
+class Stamp(NamedTuple):
+    packet_start: int    # ES offset where the time-stamped packet begins: its pre-bytes
+    picture_start: int   # ES offset where the picture begins
+    pts: int
+
+
+class PvaRecorder:
+    def __init__(self, rng: random.Random, pts_offset: int):
+        self.rng = rng
+        self.pts_offset = pts_offset
+        self.out = bytearray()
+        self.counters = {pva.STREAM_VIDEO: 0, pva.STREAM_AUDIO: 0}
+
+    def packet(self, stream_id: int, flags: int, payload: bytes) -> None:
+        self.out += pva.packet_bytes(stream_id, self.counters[stream_id], flags, payload)
+        self.counters[stream_id] += 1
+
+    def video_stamp(self, pts: int) -> bytes:
+        return ((pts + self.pts_offset) % (1 << 32)).to_bytes(STAMP_SIZE, "big")
+
+    def shifted_audio(self, pes: mpeg_ps.PesPacket) -> bytes:
+        if pes.pts is None:
+            return pes.raw
+        raw = bytearray(pes.raw)
+        field = pes.pts_field
+        raw[field] = mpeg_ps.write_timestamp(raw[field.start] >> 4, pes.pts + self.pts_offset)
+        return bytes(raw)
+
+
+class VideoCutter:
+    """Cuts the video elementary stream into PVA packets as its bytes arrive."""
+
+    def __init__(self, recorder: PvaRecorder, es: bytes, picture_pts: dict[int, int],
+                 start: int, with_pre_bytes: bool):
+        self.rec = recorder
+        self.es = es
+        self.cursor = start
+        self.stamps: list[Stamp] = []
+        previous = start
+        for at in sorted(p for p in picture_pts if p >= start):
+            # Pre-bytes reach back no further than the picture before.
+            pre = min(recorder.rng.randint(0, 3), at - previous) if with_pre_bytes else 0
+            self.stamps.append(Stamp(at - pre, at, picture_pts[at]))
+            previous = at
+        self.next_stamp = 0
+        self.target = self._draw_size()
+
+    def _draw_size(self) -> int:
+        # A quarter of the packets as full as the format allows, the rest anything smaller.
+        if self.rec.rng.random() < 0.25:
+            return pva.MAX_PAYLOAD
+        return self.rec.rng.randint(SMALLEST_VIDEO_CUT, pva.MAX_PAYLOAD)
+
+    def emit(self, available: int, final: bool) -> bool:
+        """Writes one packet if its bytes have arrived; False when it must wait."""
+        stamp = None
+        following = self.next_stamp
+        if following < len(self.stamps) and self.stamps[following].packet_start == self.cursor:
+            stamp = self.stamps[following]
+            following += 1
+        room = pva.MAX_PAYLOAD - (STAMP_SIZE if stamp else 0)
+        end = self.cursor + min(self.target, room)
+        if following < len(self.stamps):
+            end = min(end, self.stamps[following].packet_start)
+        if end > available:
+            if not final:
+                return False
+            end = available
+        if end == self.cursor and not stamp:
+            return False
+        self.next_stamp = following
+        data = self.es[self.cursor:end]
+        if stamp:
+            pre = stamp.picture_start - stamp.packet_start
+            self.rec.packet(pva.STREAM_VIDEO, pva.FLAG_PTS | pre, self.rec.video_stamp(stamp.pts) + data)
+        else:
+            self.rec.packet(pva.STREAM_VIDEO, 0, data)
+        self.cursor = end
+        self.target = self._draw_size()
+        return True
+
+
+def carried_order(mux_order: list[tuple[int, int]], audio_ahead: int) -> list[tuple[int, int]]:
+    """The program stream's order, with every audio PES packet moved audio_ahead packets earlier."""
+    def arrival(item: tuple[int, tuple[int, int]]) -> float:
+        position, (stream_id, _) = item
+        return position - audio_ahead - 0.5 if stream_id == mpeg_ps.AUDIO_STREAM else position
+    return [entry for _, entry in sorted(enumerate(mux_order), key=arrival)]
+
+
+def split_points(rng: random.Random, pes: mpeg_ps.PesPacket, pieces: int) -> list[int]:
+    # The first piece keeps the whole PES header, so the PTS arrives in one packet.
+    inner = range(pes.header_length, len(pes.raw))
+    cuts = sorted(rng.sample(inner, min(pieces - 1, len(inner))))
+    return [0] + cuts + [len(pes.raw)]
+
+
+def write_pva(source: mpeg_ps.SourceRecording, args: argparse.Namespace) -> bytes:
+    rng = random.Random(args.seed)
+    rec = PvaRecorder(rng, args.pts_offset)
+    order = carried_order(source.mux_order, args.audio_ahead)[args.skip_packets:]
+    first_video = next((i for sid, i in order if sid == mpeg_ps.VIDEO_STREAM), len(source.video_pes_spans))
+    start = source.video_pes_spans[first_video][0] if first_video < len(source.video_pes_spans) else len(source.video_es)
+    cutter = VideoCutter(rec, source.video_es, source.picture_pts, start, args.pre_bytes)
+    pending_audio: list[bytes] = []
+    starts_mid_audio = args.skip_packets > 0
+
+    def video_until(available: int, final: bool = False) -> None:
+        while cutter.emit(available, final):
+            if pending_audio:
+                rec.packet(pva.STREAM_AUDIO, 0, pending_audio.pop(0))
+
+    for stream_id, index in order:
+        if stream_id == mpeg_ps.VIDEO_STREAM:
+            video_until(source.video_pes_spans[index][1])
+            continue
+        while pending_audio:
+            rec.packet(pva.STREAM_AUDIO, 0, pending_audio.pop(0))
+        pes = source.audio[index]
+        raw = rec.shifted_audio(pes)
+        if starts_mid_audio:
+            # The recording begins in the middle of this PES packet: only its tail is there.
+            rec.packet(pva.STREAM_AUDIO, 0, raw[len(raw) // 2:])
+            starts_mid_audio = False
+            continue
+        pieces = rng.randint(1, 3) if args.split_audio else 1
+        cuts = split_points(rng, pes, pieces)
+        rec.packet(pva.STREAM_AUDIO, pva.FLAG_PTS, raw[cuts[0]:cuts[1]])
+        pending_audio += [raw[a:b] for a, b in zip(cuts[1:], cuts[2:])]
+    video_until(len(source.video_es), final=True)
+    for piece in pending_audio:
+        rec.packet(pva.STREAM_AUDIO, 0, piece)
+    return cut_short(bytes(rec.out), args.cut, args.cut_at) if args.cut else bytes(rec.out)
+
+
+def cut_short(recording: bytes, stream: str, fraction: float) -> bytes:
+    """Ends the recording in the middle of the payload of the first time-stamped packet of
+    the stream that begins at or after the fraction of the file."""
+    stream_id = pva.STREAM_AUDIO if stream == "audio" else pva.STREAM_VIDEO
+    for packet in pva.read_packets(recording):
+        if packet.stream_id == stream_id and packet.has_pts and packet.offset >= fraction * len(recording):
+            return recording[:packet.offset + pva.HEADER_SIZE + len(packet.payload) // 2]
+    raise SystemExit(f"no time-stamped {stream} packet after {fraction} of the recording")
+
+
+def main() -> int:
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("source", help="MPEG-2 program stream made by ffmpeg")
+    parser.add_argument("output", help="PVA file to write")
+    parser.add_argument("--seed", type=int, default=1, help="seed of every random choice")
+    parser.add_argument("--pre-bytes", action="store_true", help="0 to 3 pre-bytes in each stamped video packet")
+    parser.add_argument("--split-audio", action="store_true", help="carry each audio PES packet in 1 to 3 packets")
+    parser.add_argument("--pts-offset", type=int, default=0, help="added to every time stamp, modulo 2^33")
+    parser.add_argument("--audio-ahead", type=int, default=0,
+                        help="carry each audio PES packet this many PES packets earlier than the source does")
+    parser.add_argument("--skip-packets", type=int, default=0,
+                        help="begin at this PES packet of the source, as a recording that starts mid-stream")
+    parser.add_argument("--cut", choices=["audio", "video"],
+                        help="end the recording in the middle of a time-stamped packet of this stream")
+    parser.add_argument("--cut-at", type=float, default=0.75, help="where to look for that packet, as a fraction")
+    args = parser.parse_args()
+    source = mpeg_ps.read_source(Path(args.source).read_bytes())
+    Path(args.output).write_bytes(write_pva(source, args))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
