@@ -22,7 +22,6 @@ using test::Slice;
 using test::VideoPacketWithPts;
 
 constexpr std::int64_t k2Pow33 = std::int64_t{1} << 33;
-const Bytes kEndCode = {0x00, 0x00, 0x01, 0xB9};
 
 bool IsAudio(std::uint8_t streamId) { return streamId >= 0xC0 && streamId < 0xE0; }
 
@@ -133,7 +132,8 @@ INSTANTIATE_TEST_SUITE_P(
                    {kA, kB, Concat({Slice(kN, 0, 50), Zeros(kN.size() - 50)})},
                    {0, 3000}},
         StreamCase{"SurplusOfAContinuationIsDropped",
-                   {AudioStart(Slice(kS, 0, 60)), AudioContinuation(Concat({Slice(kS, 60, kS.size() - 60), Pattern(30)})),
+                   {AudioStart(Slice(kS, 0, 60)),
+                    AudioContinuation(Concat({Slice(kS, 60, kS.size() - 60), Pattern(30)})),
                     AudioContinuation(Pattern(30)), Video(9000), AudioStart(kB)},
                    "AV|A",
                    {kS, kB},
@@ -189,8 +189,7 @@ TEST_P(TimeBaseTest, FirstAudioPtsBecomes9000) {
   const Bytes rewritten = Slice(driver.lastPacket, 8, 400);
   EXPECT_EQ(rewritten, Slice(AudioPes(9000, Pattern(1000)), 0, 400));
   EXPECT_EQ(inspect.staged(),
-            Concat({{0x00, 0x00, 0x01, 0xBA, 0x44, 0x00, 0x04, 0x00, 0x04, 0x01, 0x00, 0x9C, 0x43, 0xF8},
-                    test::ExpectedSystemHeader(), rewritten}));
+            Concat({test::kFirstPackHeader, test::ExpectedSystemHeader(), rewritten}));
   EXPECT_EQ(inspect.slotOffset(), 0u);
   EXPECT_EQ(inspect.placed().size(), 32 + pes.size());
   EXPECT_EQ(inspect.pesRemaining(), pes.size() - 400);
@@ -223,7 +222,7 @@ TEST(AudioPackTest, SecondAudioPtsHandsBackTheFirstPack) {
   videoPes = Concat({videoPes, Pattern(300)});
   ASSERT_EQ(count, static_cast<std::int32_t>(14 + 18 + firstPes.size() + videoPes.size()));
   EXPECT_EQ(driver.lastOut, inspect.outBegin());
-  const test::ProgramStream stream = test::WalkProgramStream(Concat({driver.lastAnswer, kEndCode}));
+  const test::ProgramStream stream = test::WalkProgramStream(Concat({driver.lastAnswer, test::kProgramEndCode}));
   ASSERT_EQ(stream.error, "");
   ASSERT_EQ(stream.packs.size(), 1u);
   EXPECT_EQ(stream.packs[0].scr, 0);
@@ -253,7 +252,7 @@ TEST_P(PackRateTest, ComesFromTheSpanToTheNextPack) {
   test::MuxerDriver driver;
   driver.Feed(AudioStart(AudioPes(9000, Pattern(2000))));
   const std::int64_t count = driver.Feed(AudioStart(AudioPes(c.secondPts, Pattern(10))));
-  const test::ProgramStream stream = test::WalkProgramStream(Concat({driver.lastAnswer, kEndCode}));
+  const test::ProgramStream stream = test::WalkProgramStream(Concat({driver.lastAnswer, test::kProgramEndCode}));
   ASSERT_EQ(stream.error, "");
   const std::uint32_t bitRate = c.span ? static_cast<std::uint32_t>(count * 8 * 90000 / c.span) : 4000000;
   EXPECT_EQ(stream.packs.at(0).muxRate, ((bitRate / 8 + 25) / 50) & 0x3FFFFF);

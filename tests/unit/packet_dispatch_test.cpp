@@ -22,7 +22,6 @@ using test::Slice;
 using test::VideoPacket;
 using test::VideoPacketWithPts;
 
-const Bytes kEndCode = {0x00, 0x00, 0x01, 0xB9};
 const Bytes kA = AudioPes(9000, Pattern(1000, 1));
 
 struct IgnoredCase {
@@ -99,22 +98,22 @@ Bytes VideoPes(std::int64_t pts, const Bytes& data) {
   return Concat({header, data});
 }
 
-const Bytes kFirstPackHeader = {0x00, 0x00, 0x01, 0xBA, 0x44, 0x00, 0x04, 0x00, 0x04, 0x01, 0x00, 0x9C, 0x43, 0xF8};
-
 INSTANTIATE_TEST_SUITE_P(
     Cases, EndOfStreamTest,
     ::testing::Values(
-        EndCase{"NothingOpen", {}, kEndCode},
-        EndCase{"OnlyVideo", {VideoPacketWithPts(9000, 0, Pattern(3000)), VideoPacket(Pattern(100))}, kEndCode},
+        EndCase{"NothingOpen", {}, test::kProgramEndCode},
+        EndCase{"OnlyVideo",
+                {VideoPacketWithPts(9000, 0, Pattern(3000)), VideoPacket(Pattern(100))},
+                test::kProgramEndCode},
         // The pending video goes out as one PES packet without time stamps.
         EndCase{"SingleAudioPesAndVideo",
                 {AudioStart(kA), VideoPacketWithPts(9500, 0, Pattern(2100))},
-                Concat({kFirstPackHeader, test::ExpectedSystemHeader(), kA, VideoPes(9500, Pattern(2048)),
-                        VideoPes(-1, Slice(Pattern(2100), 2048, 52)), kEndCode})},
+                Concat({test::kFirstPackHeader, test::ExpectedSystemHeader(), kA, VideoPes(9500, Pattern(2048)),
+                        VideoPes(-1, Slice(Pattern(2100), 2048, 52)), test::kProgramEndCode})},
         EndCase{"IncompleteFirstAudioPes",
                 {AudioStart(Slice(kA, 0, 300))},
-                Concat({kFirstPackHeader, test::ExpectedSystemHeader(), Slice(kA, 0, 300),
-                        Bytes(kA.size() - 300, 0x00), kEndCode})}),
+                Concat({test::kFirstPackHeader, test::ExpectedSystemHeader(), Slice(kA, 0, 300),
+                        Bytes(kA.size() - 300, 0x00), test::kProgramEndCode})}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Each end of stream answers on its own; after one, a new stream begins with
@@ -126,16 +125,16 @@ TEST(PacketDispatchTest, EndOfStreamStartsANewStream) {
   EXPECT_EQ(driver.End(), static_cast<std::int32_t>(14 + 18 + kA.size() + 4));
   EXPECT_EQ(driver.lastOut, inspect.outBegin());
   EXPECT_EQ(driver.End(), 4);
-  EXPECT_EQ(driver.lastAnswer, kEndCode);
+  EXPECT_EQ(driver.lastAnswer, test::kProgramEndCode);
   EXPECT_EQ(driver.End(), 4);
-  EXPECT_EQ(driver.lastAnswer, kEndCode);
+  EXPECT_EQ(driver.lastAnswer, test::kProgramEndCode);
   EXPECT_TRUE(inspect.firstPack());
 
   driver.output.clear();
   driver.Feed(AudioStart(AudioPes(500000, Pattern(1000, 1))));
   EXPECT_EQ(inspect.timeOffset(), 491000);
   driver.End();
-  EXPECT_EQ(driver.output, Concat({kFirstPackHeader, test::ExpectedSystemHeader(), kA, kEndCode}));
+  EXPECT_EQ(driver.output, Concat({test::kFirstPackHeader, test::ExpectedSystemHeader(), kA, test::kProgramEndCode}));
 }
 
 // A long stretch of video without an audio PTS is handed back in packs that
