@@ -253,10 +253,23 @@ def check_elementary_stream(failures: Failures, case: Case) -> None:
     check_decoding(failures, case.output, video, None, case.truncated)
 
 
+def check_playable(failures: Failures, output: Path) -> None:
+    try:
+        ps = mpeg_ps.read_program_stream(output.read_bytes())
+    except mpeg_ps.StreamError as error:
+        failures.append(f"the output is no well-formed program stream: {error}")
+        return
+    check_packs(failures, ps)
+    check_streams(failures, output, with_audio=True)
+    check_decoding(failures, output, ps.elementary_stream(mpeg_ps.VIDEO_STREAM),
+                   ps.elementary_stream(mpeg_ps.AUDIO_STREAM), truncated=False)
+
+
 def main() -> int:
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--cli", required=True, help="the korvane-cli program")
-    parser.add_argument("--source", required=True, help="the program stream the recording was made from")
+    parser.add_argument("--source", help="the program stream the recording was made from; without it, the "
+                                             "program stream is only checked to be well formed and to play")
     parser.add_argument("--input", required=True, help="the PVA recording")
     parser.add_argument("--output", required=True, help="where the conversion goes")
     parser.add_argument("--m2v", action="store_true", help="check the video elementary-stream conversion")
@@ -268,7 +281,9 @@ def main() -> int:
     convert = run([args.cli] + (["--m2v"] if args.m2v else []) + ["-o", str(output), args.input])
     failures = Failures()
     failures.check(convert.returncode == 0, f"korvane-cli exits with {convert.returncode}: {convert.stderr.strip()}")
-    if output.exists():
+    if output.exists() and not args.source:
+        check_playable(failures, output)
+    elif output.exists():
         packets = pva.read_packets(Path(args.input).read_bytes())
         rules = kept_by_elementary_stream_run if args.m2v else kept_by_program_stream_run
         case = Case(Path(args.source), mpeg_ps.read_source(Path(args.source).read_bytes()), rules(packets),
