@@ -28,7 +28,8 @@ public:
   QIcon OnQueryDragIcon() const { return m_hIcon; }
 
   CProgressCtrl m_progress;
-  // Set only by the file choice; text typed into the input field never
+  // Set by the file choice. The fields come back into the members only as
+  // the dialog ends with OK, so text typed into the input field never
   // reaches a run.
   QString m_inputPath;
   QString m_outputPath; // m_inputPath + ".mpg"

@@ -26,6 +26,7 @@ protected:
     option.text.clear();
     painter.drawControl(QStyle::CE_PushButton, option);
 
+    // The style's button margin spans both sides; the text keeps its right half.
     const int margin = style()->pixelMetric(QStyle::PM_ButtonMargin, &option, this);
     const QRect contents = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
     const int mnemonic = style()->styleHint(QStyle::SH_UnderlineShortcut, &option, this) ? Qt::TextShowMnemonic

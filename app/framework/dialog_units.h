@@ -14,7 +14,6 @@ namespace korvane::app {
 struct DialogBaseUnits {
   int x = 0;
   int y = 0;
-  friend bool operator==(const DialogBaseUnits&, const DialogBaseUnits&) = default;
 };
 
 // The average width is that of the 52 Latin letters, rounded to the nearest

@@ -11,6 +11,4 @@ void CProgressCtrl::SetPos(int position) {
   m_bar->repaint();
 }
 
-int CProgressCtrl::GetPos() const { return m_bar ? m_bar->value() : 0; }
-
 } // namespace korvane::app

@@ -14,7 +14,6 @@ public:
   // Moves the bar and paints it at once: a conversion keeps the event loop
   // waiting until it ends, so a deferred repaint would only show the end.
   void SetPos(int position);
-  int GetPos() const;
 
 private:
   QProgressBar* m_bar = nullptr;
