@@ -2,12 +2,12 @@
 """Converts a PVA recording made by pva_writer.py with korvane-cli and checks the result
 against the ffmpeg-made program stream it was made from, with ffprobe/ffmpeg as the player.
 
-Program stream: one MPEG-2 video and one MP2 audio stream, no decode errors beyond the
-pictures before the first sequence header; the video elementary stream equals the source's
-from the first picture the converter keeps to the end (or to the recording's cut); every
-audio PES packet equals the source's apart from its PTS; every kept time stamp differs from
-the source's by one constant, the first audio PTS becoming 9000; each pack opens with an
-audio PES packet with a PTS and carries SCR = that PTS - 9000.
+Program stream: one MPEG-2 video and one MP2 audio stream, no decode errors beyond those the
+recording's ragged head (and cut tail) explain; the video elementary stream equals the source's
+from the first picture the converter keeps to the end (or to the recording's cut); every audio
+PES packet equals the source's apart from its PTS, and ffprobe finds the source's audio frames;
+every kept time stamp differs from the source's by one constant, the first audio PTS becoming
+9000; each pack opens with an audio PES packet with a PTS and carries SCR = that PTS - 9000.
 --m2v: the output is the video from the first time-stamped packet on (pre-bytes included)
 followed by 00 00 01 B9.
 """
@@ -15,27 +15,19 @@ followed by 00 00 01 B9.
 from __future__ import annotations
 
 import argparse
-import json
-import re
-import subprocess
 import sys
 from dataclasses import dataclass
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 
+import ffmpeg_player as player  # noqa: E402
 import mpeg_ps  # noqa: E402
 import pva_format as pva  # noqa: E402
 from conversion_rules import KeptStreams, kept_by_elementary_stream_run, kept_by_program_stream_run  # noqa: E402
 
 END_CODE = b"\x00\x00\x01\xb9"
 TIME_ORIGIN_DELAY = 9000
-LEADING_PICTURE_ERROR = "Invalid frame dimensions 0x0."
-LEADING_AUDIO_ERROR = "Header missing"
-AUDIO_ERROR_ECHO = "Error while decoding stream"
-DECODER_MESSAGE = re.compile(r"^\[((\w+) @ 0x[0-9a-f]+)\] (.*)$")
-DECODERS = ("mpeg1video", "mpeg2video", "mp2")
-TRUNCATED_READ = re.compile(r"^overread \d+$")
 
 
 class Failures(list):
@@ -56,73 +48,25 @@ def check_equal(failures: Failures, what: str, actual: bytes, expected: bytes) -
                         f"{actual[at:at + 8].hex(' ')} instead of {expected[at:at + 8].hex(' ')}")
 
 
-def run(command: list[str]) -> subprocess.CompletedProcess:
-    return subprocess.run(command, capture_output=True, text=True, stdin=subprocess.DEVNULL)
-
-
-def check_streams(failures: Failures, output: Path, with_audio: bool) -> None:
-    probe = run(["ffprobe", "-v", "error", "-show_entries", "stream=codec_name,codec_type", "-of", "json",
-                 str(output)])
-    found = json.loads(probe.stdout or "{}").get("streams", [])
-    streams = sorted(f"{s.get('codec_type')} {s.get('codec_name')}" for s in found)
-    expected = sorted(["video mpeg2video"] + (["audio mp2"] if with_audio else []))
-    failures.check(streams == expected, f"ffprobe finds {streams}, expected {expected}")
-
-
-def starts_with_audio_frame(audio_es: bytes) -> bool:
-    return len(audio_es) >= 2 and audio_es[0] == 0xFF and audio_es[1] & 0xE0 == 0xE0
-
-
-def check_decoding(failures: Failures, output: Path, video_es: bytes, audio_es: bytes | None, truncated: bool) -> None:
-    """Decodes the output with ffmpeg. A recording may begin inside a GOP and inside an audio
-    frame: each decoder then complains once for each picture before the first sequence header,
-    and once for the audio fragment in front of the first frame. A recording cut short ends in a
-    damaged picture and audio frame, which its decoders may complain about. Anything else is a fault."""
-    header = mpeg_ps.first_sequence_header(video_es)
-    allowance = {LEADING_PICTURE_ERROR: sum(1 for _, code in mpeg_ps.start_codes(video_es[:header])
-                                             if code == mpeg_ps.PICTURE_START)}
-    if audio_es is not None and not starts_with_audio_frame(audio_es):
-        allowance[LEADING_AUDIO_ERROR] = 1
-        allowance[AUDIO_ERROR_ECHO] = 1
-    decode = run(["ffmpeg", "-nostdin", "-hide_banner", "-threads", "1", "-loglevel", "repeat+error",
-                  "-i", str(output), "-f", "null", "-"])
-    failures.check(decode.returncode == 0, f"ffmpeg exits with {decode.returncode}")
-    seen: dict[tuple[str, str], int] = {}
-    faults = []
-    for line in filter(str.strip, decode.stderr.splitlines()):
-        match = DECODER_MESSAGE.match(line)
-        instance, decoder, message = match.groups() if match else ("", "", line)
-        message = AUDIO_ERROR_ECHO if message.startswith(AUDIO_ERROR_ECHO) else message
-        seen[instance, message] = seen.get((instance, message), 0) + 1
-        tail_damage = truncated and (decoder in DECODERS or message == AUDIO_ERROR_ECHO
-                                     or TRUNCATED_READ.match(message) is not None)
-        if seen[instance, message] > allowance.get(message, 0) and not tail_damage:
-            faults.append(line)
+def check_player(failures: Failures, output: Path, video_es: bytes, audio_es: bytes | None, truncated: bool) -> None:
+    found = player.streams(output)
+    expected = sorted(["video mpeg2video"] + (["audio mp2"] if audio_es is not None else []))
+    failures.check(found == expected, f"ffprobe finds {found}, expected {expected}")
+    faults = player.decode_faults(output, video_es, audio_es, truncated)
     failures.check(not faults, "ffmpeg reports decode errors:\n  " + "\n  ".join(faults[:10]))
-
-
-def audio_frames(path: Path) -> list[tuple[int | None, str]]:
-    """The audio frames as ffprobe's parser cuts them: their PTS and a hash of their bytes."""
-    probe = run(["ffprobe", "-v", "error", "-select_streams", "a", "-show_packets", "-show_data_hash", "MD5",
-                 "-show_entries", "packet=pts,data_hash", "-of", "csv=p=0", str(path)])
-    frames = []
-    for line in probe.stdout.split():
-        pts, digest = line.split(",")
-        frames.append((int(pts) % mpeg_ps.PTS_MODULUS if pts.isdigit() else None, digest))
-    return frames
 
 
 def check_audio_frames(failures: Failures, case: Case, audio_es: bytes, shift: int) -> None:
     """The frames ffprobe finds in the output are the source's frames of the same times."""
-    frames = audio_frames(case.output)
-    if not starts_with_audio_frame(audio_es):
+    frames = player.audio_frames(case.output)
+    if not player.starts_with_audio_frame(audio_es):
         frames = frames[1:]     # the fragment in front of the first frame joins that frame
     if case.truncated:
         # The frame cut by the end of the recording, and the zero bytes that fill up its
         # PES packet, may come out as up to two frames unlike any of the source's.
         frames = frames[:-2]
     in_source_time = [(None if pts is None else (pts - shift) % mpeg_ps.PTS_MODULUS, digest) for pts, digest in frames]
-    originals = audio_frames(case.source)
+    originals = player.audio_frames(case.source)
     first = next((i for i, frame in enumerate(originals) if in_source_time and frame == in_source_time[0]), -1)
     failures.check(first >= 0 and originals[first:first + len(frames)] == in_source_time
                    and (case.truncated or first + len(frames) == len(originals)),
@@ -178,7 +122,7 @@ def check_audio(failures: Failures, case: Case, audio: list[mpeg_ps.PesPacket], 
     originals = case.recording.audio
     source_pts = None if audio[0].pts is None else (audio[0].pts - shift) % mpeg_ps.PTS_MODULUS
     first = next((i for i, p in enumerate(originals) if p.pts == source_pts), None)
-    if not failures.check(first is not None, f"the first audio PES packet matches no source PES packet in time"):
+    if not failures.check(first is not None, "the first audio PES packet matches no source PES packet in time"):
         return []
     failures.check(case.truncated or first + len(expected) == len(originals),
                    "the output's audio does not reach the source's last audio PES packet")
@@ -219,11 +163,17 @@ def stamped_offsets(packets: list[mpeg_ps.PesPacket]) -> list[tuple[int, int]]:
     return stamps
 
 
-def check_program_stream(failures: Failures, case: Case) -> None:
+def read_output(failures: Failures, output: Path) -> mpeg_ps.ProgramStream | None:
     try:
-        ps = mpeg_ps.read_program_stream(case.output.read_bytes())
+        return mpeg_ps.read_program_stream(output.read_bytes())
     except mpeg_ps.StreamError as error:
         failures.append(f"the output is no well-formed program stream: {error}")
+        return None
+
+
+def check_program_stream(failures: Failures, case: Case) -> None:
+    ps = read_output(failures, case.output)
+    if ps is None:
         return
     video_pes = ps.pes_packets(mpeg_ps.VIDEO_STREAM)
     video = b"".join(p.payload for p in video_pes)
@@ -238,8 +188,7 @@ def check_program_stream(failures: Failures, case: Case) -> None:
                    f"audio/video out of sync: output PTS - source PTS takes the values {sorted(set(differences))[:6]}")
     check_packs(failures, ps)
     audio_es = ps.elementary_stream(mpeg_ps.AUDIO_STREAM)
-    check_streams(failures, case.output, with_audio=True)
-    check_decoding(failures, case.output, video, audio_es, case.truncated)
+    check_player(failures, case.output, video, audio_es, case.truncated)
     check_audio_frames(failures, case, audio_es, shift)
 
 
@@ -249,20 +198,16 @@ def check_elementary_stream(failures: Failures, case: Case) -> None:
         return
     video = data[:-len(END_CODE)]
     check_video(failures, case, video)
-    check_streams(failures, case.output, with_audio=False)
-    check_decoding(failures, case.output, video, None, case.truncated)
+    check_player(failures, case.output, video, None, case.truncated)
 
 
 def check_playable(failures: Failures, output: Path) -> None:
-    try:
-        ps = mpeg_ps.read_program_stream(output.read_bytes())
-    except mpeg_ps.StreamError as error:
-        failures.append(f"the output is no well-formed program stream: {error}")
+    ps = read_output(failures, output)
+    if ps is None:
         return
     check_packs(failures, ps)
-    check_streams(failures, output, with_audio=True)
-    check_decoding(failures, output, ps.elementary_stream(mpeg_ps.VIDEO_STREAM),
-                   ps.elementary_stream(mpeg_ps.AUDIO_STREAM), truncated=False)
+    check_player(failures, output, ps.elementary_stream(mpeg_ps.VIDEO_STREAM),
+                 ps.elementary_stream(mpeg_ps.AUDIO_STREAM), truncated=False)
 
 
 def main() -> int:
@@ -278,7 +223,7 @@ def main() -> int:
 
     output = Path(args.output)
     output.unlink(missing_ok=True)
-    convert = run([args.cli] + (["--m2v"] if args.m2v else []) + ["-o", str(output), args.input])
+    convert = player.run([args.cli] + (["--m2v"] if args.m2v else []) + ["-o", str(output), args.input])
     failures = Failures()
     failures.check(convert.returncode == 0, f"korvane-cli exits with {convert.returncode}: {convert.stderr.strip()}")
     if output.exists() and not args.source:

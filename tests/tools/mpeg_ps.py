@@ -17,9 +17,7 @@ AUDIO_STREAM = 0xC0
 
 # Start codes of an MPEG video elementary stream that matter here.
 PICTURE_START = 0x00
-USER_DATA_START = 0xB2
 SEQUENCE_HEADER = 0xB3
-SEQUENCE_END = 0xB7
 GROUP_START = 0xB8
 
 
