@@ -1,18 +1,21 @@
 #!/usr/bin/env python3
 """Writes the seed corpus of the fuzz targets: small hand-made PVA recordings that
-reach each path of the converter, and windows cut at packet boundaries from the
-recordings the test tools made (every *.pva under tests/), when there are any.
+reach each path of the converter and, with --real-content, windows cut at packet
+boundaries from real recordings that the test tools make (MPEG-2 video and MP2
+audio encoded by ffmpeg, wrapped into PVA).
 
 Header byte 3 of a packet steers the packet-level targets: 0xEE stands for an
 end-of-stream call, 0x52 hands the packet on 1 + byte 4 times.
 """
 
 import argparse
+import subprocess
 import sys
+import tempfile
 from pathlib import Path
 
-ROOT = Path(__file__).resolve().parent.parent
-sys.path.insert(0, str(ROOT / "tests" / "tools"))
+TOOLS = Path(__file__).resolve().parent.parent / "tests" / "tools"
+sys.path.insert(0, str(TOOLS))
 
 import mpeg_ps  # noqa: E402
 import pva_format as pva  # noqa: E402
@@ -20,6 +23,14 @@ import pva_format as pva  # noqa: E402
 END_OF_STREAM_MARK = 0xEE
 REPEAT_MARK = 0x52
 WINDOW = 48 * 1024
+
+# (source standard, writer options): plain, past 2^32 with pre-bytes and split
+# audio, audio ahead of its video in a recording that begins mid-stream.
+REAL_CONTENT = {
+    "pal_plain": ("pal", ["--seed", "1"]),
+    "pal_past_2pow32": ("pal", ["--seed", "2", "--pre-bytes", "--split-audio", "--pts-offset", "4294767296"]),
+    "ntsc_midstream": ("ntsc", ["--seed", "3", "--pre-bytes", "--skip-packets", "30", "--audio-ahead", "20"]),
+}
 
 
 def packet(stream_id: int, flags: int, payload: bytes, byte3: int = 0, byte4: int = pva.RESERVED_BYTE) -> bytes:
@@ -94,16 +105,31 @@ def windows(recording: bytes) -> list[bytes]:
     return cuts
 
 
+def real_content() -> dict[str, bytes]:
+    seeds = {}
+    with tempfile.TemporaryDirectory() as work:
+        for standard in sorted({standard for standard, _ in REAL_CONTENT.values()}):
+            subprocess.run([sys.executable, str(TOOLS / "encode_source.py"), standard, "2",
+                            f"{work}/{standard}.mpg"], check=True)
+        for name, (standard, options) in REAL_CONTENT.items():
+            recording = Path(work) / f"{name}.pva"
+            subprocess.run([sys.executable, str(TOOLS / "pva_writer.py"), f"{work}/{standard}.mpg",
+                            str(recording), *options], check=True)
+            for i, cut in enumerate(windows(recording.read_bytes())):
+                seeds[f"{name}_{i}"] = cut
+    return seeds
+
+
 def main() -> int:
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("output", type=Path, help="folder to write the seeds into")
+    parser.add_argument("--real-content", action="store_true", help="add windows of real recordings (needs ffmpeg)")
     args = parser.parse_args()
     args.output.mkdir(parents=True, exist_ok=True)
 
     seeds = hand_made()
-    for recording in sorted((ROOT / "tests").rglob("*.pva")):
-        for i, cut in enumerate(windows(recording.read_bytes())):
-            seeds[f"{recording.stem}_{i}"] = cut
+    if args.real_content:
+        seeds.update(real_content())
     for name, data in seeds.items():
         (args.output / name).write_bytes(data)
     print(f"{len(seeds)} seeds in {args.output}")

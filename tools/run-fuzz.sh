@@ -26,7 +26,7 @@ build=build-fuzz
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 \
   -DKORVANE_FUZZ=ON -DKORVANE_SANITIZE=ON -DKORVANE_BUILD_GUI=OFF -DKORVANE_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" -j 2 --target "${targets[@]/%/_fuzzer}"
-PYTHONDONTWRITEBYTECODE=1 python3 fuzz/make_seeds.py "$build/seeds" >/dev/null
+PYTHONDONTWRITEBYTECODE=1 python3 fuzz/make_seeds.py --real-content "$build/seeds" >/dev/null
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
