@@ -55,6 +55,8 @@ std::string UsageText() {
          "  -h, --help  show this text\n"
          "  --version   show the version\n"
          "\n"
+         "Example: korvane-cli samples/testcard-pal.pva   (writes samples/testcard-pal.pva.mpg)\n"
+         "\n"
          "Messages go to standard error; a progress bar is drawn there when it is a\n"
          "terminal. The exit status is 0 only when every file converted cleanly.\n";
 }
