@@ -51,6 +51,13 @@ bool PacketCutter::Next(CutPacket& packet) {
   return true;
 }
 
+void ForEachPacket(const std::uint8_t* data, std::size_t size, const std::function<void(const CutPacket&)>& handle) {
+  PacketCutter cutter(data, size);
+  CutPacket packet;
+  while (cutter.Next(packet))
+    handle(packet);
+}
+
 std::unique_ptr<std::uint8_t[]> ExactCopy(const std::vector<std::uint8_t>& bytes) {
   auto copy = std::make_unique<std::uint8_t[]>(bytes.size());
   std::copy(bytes.begin(), bytes.end(), copy.get());

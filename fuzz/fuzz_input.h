@@ -2,10 +2,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string_view>
 #include <vector>
 
+#include "mpeg/pva_muxer.h"
 #include "platform/block_allocator.h"
 #include "platform/message_sink.h"
 
@@ -15,8 +17,8 @@ namespace korvane::fuzz {
 // libFuzzer and the regression replay both treat the abort as a finding.
 void Require(bool holds, const char* what);
 
-// One packet as a run hands it on: header and payload in a block of exactly
-// the packet's size, so a sanitizer sees any access outside the packet.
+// One packet as a run hands it on, header and payload, and what the cutter
+// makes of header bytes 3 and 4.
 struct CutPacket {
   std::vector<std::uint8_t> bytes;
   bool endOfStream = false; // stands for a call with no packet
@@ -48,8 +50,12 @@ private:
   std::size_t m_at = 0;
 };
 
+// Hands every packet of the input to handle, in order.
+void ForEachPacket(const std::uint8_t* data, std::size_t size, const std::function<void(const CutPacket&)>& handle);
+
 // A copy of the packet in a block of its exact size, for one call: the
-// converter may rewrite a packet in place.
+// converter may rewrite a packet in place, and a sanitizer sees any access
+// outside the packet.
 std::unique_ptr<std::uint8_t[]> ExactCopy(const std::vector<std::uint8_t>& bytes);
 
 // The converter's messages go nowhere; only its answers are checked.
@@ -75,6 +81,12 @@ private:
     bool out;
   };
   std::vector<Block> m_blocks;
+};
+
+// A converter as a run makes it, with its messages muted and its blocks reused.
+struct FuzzedConverter {
+  SilentSink messages;
+  CPvaMuxer muxer{messages, ReusingAllocator::Instance()};
 };
 
 // Reads every byte of an answer, so a sanitizer reports an answer that points

@@ -38,30 +38,25 @@ void EndStream(CPvaMuxer& muxer) {
           "the end of a stream is not the open pack followed by the end code");
 }
 
+void ConvertOnce(CPvaMuxer& muxer, const std::vector<std::uint8_t>& packet) {
+  const auto copy = ExactCopy(packet);
+  std::uint8_t* out = nullptr;
+  const std::int32_t count = muxer.ProcessPacket(copy.get(), static_cast<std::int32_t>(packet.size()), out);
+  CheckPackAnswer(count, out);
+}
+
 } // namespace
 } // namespace korvane::fuzz
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  using namespace korvane;
   using namespace korvane::fuzz;
-
-  SilentSink messages;
-  CPvaMuxer muxer(messages, ReusingAllocator::Instance());
-  PacketCutter cutter(data, size);
-  CutPacket packet;
-  while (cutter.Next(packet)) {
-    if (packet.endOfStream) {
-      EndStream(muxer);
-      continue;
-    }
-    for (unsigned i = 0; i < packet.repeats; ++i) {
-      const std::size_t length = packet.bytes.size();
-      const auto copy = ExactCopy(packet.bytes);
-      std::uint8_t* out = nullptr;
-      const std::int32_t count = muxer.ProcessPacket(copy.get(), static_cast<std::int32_t>(length), out);
-      CheckPackAnswer(count, out);
-    }
-  }
-  EndStream(muxer);
+  FuzzedConverter converter;
+  ForEachPacket(data, size, [&](const CutPacket& packet) {
+    if (packet.endOfStream)
+      return EndStream(converter.muxer);
+    for (unsigned i = 0; i < packet.repeats; ++i)
+      ConvertOnce(converter.muxer, packet.bytes);
+  });
+  EndStream(converter.muxer);
   return 0;
 }
