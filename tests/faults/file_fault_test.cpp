@@ -114,7 +114,8 @@ protected:
 };
 
 TEST_P(FileFaultTest, EndsAsAFileFaultMust) {
-  const auto& [kind, fault] = GetParam();
+  const RunKind& kind = std::get<0>(GetParam());
+  const FaultCase& fault = std::get<1>(GetParam());
   if (fault.output == std::string("/dev/full") && !fs::exists("/dev/full"))
     GTEST_SKIP() << "no /dev/full here";
 
