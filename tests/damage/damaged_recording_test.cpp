@@ -26,7 +26,7 @@ namespace {
 using test::Bytes;
 using test::Packets;
 
-constexpr unsigned kSeedsPerDamage = 12;
+constexpr unsigned kSeedsPerDamage = 24;
 
 struct Damage {
   const char* name;
