@@ -22,7 +22,9 @@ def warm(path):
 
 def median_seconds(command, runs, workdir, name):
     report = os.path.join(workdir, f"hyperfine-{name}.json")
-    subprocess.run(["hyperfine", "--warmup", "1", "--runs", str(runs), "--style", "none",
+    # sync before each run: every command starts without the previous one's
+    # output still waiting to be written back, which would slow it at random.
+    subprocess.run(["hyperfine", "--warmup", "1", "--runs", str(runs), "--prepare", "sync", "--style", "none",
                     "--export-json", report, command], check=True, stdout=subprocess.DEVNULL)
     with open(report) as f:
         return json.load(f)["results"][0]["median"]
@@ -63,7 +65,7 @@ def main():
         seconds = median_seconds(command, args.runs, args.workdir, f"{index}")
         rows[name] = (seconds, size_mb / seconds, peak_rss_kib(command) / 1024)
 
-    print(f"\ninput: {args.input} ({size_mb:.0f} MB), median of {args.runs} runs, page cache warm\n")
+    print(f"\ninput: {args.input} ({size_mb:.0f} MB), median of {args.runs} runs, page cache warm, sync before each run\n")
     print(f"{'command':<26} {'median s':>9} {'MB/s':>8} {'peak RSS MiB':>13}")
     for name, (seconds, rate, rss) in rows.items():
         print(f"{name:<26} {seconds:>9.3f} {rate:>8.0f} {rss:>13.1f}")
