@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "mpeg/diagnostic_trace.h"
 #include "mpeg/program_stream.h"
 #include "mpeg/pva_muxer.h"
 #include "mpeg/time_stamp.h"
@@ -103,6 +104,8 @@ void CPvaMuxer::StartAudioPes(const std::uint8_t* payload, std::uint32_t payload
 // Bytes beyond what the pending PES packet lacks, or arriving when none is
 // pending, have no place and are dropped.
 void CPvaMuxer::ContinueAudioPes(const std::uint8_t* payload, std::uint32_t payloadLength) {
+  if (payloadLength > s_pesRemaining)
+    DiagnosticTrace("Audio AV Paket zu groß!\n");
   AcceptAudioBytes(payload, std::min(payloadLength, s_pesRemaining));
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "mpeg/diagnostic_trace.h"
 #include "mpeg/program_stream.h"
 #include "mpeg/pva_muxer.h"
 #include "pva/pva_packet.h"
@@ -104,6 +105,10 @@ void CPvaMuxer::EmitVideoPes(std::uint32_t payloadLength, std::int64_t pts) {
   std::memcpy(m_out.write, m_video.read, payloadLength);
   m_out.write += payloadLength;
   m_video.read += payloadLength;
+  // A PES payload that ends in B9 5C 4D is flagged for debugging; the output
+  // is the same either way.
+  if (payloadLength >= 3 && m_out.write[-3] == 0xB9 && m_out.write[-2] == 0x5C && m_out.write[-1] == 0x4D)
+    DiagnosticTrace("Achtung!\n");
 }
 
 } // namespace korvane
