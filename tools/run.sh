@@ -18,8 +18,8 @@ if [[ -n "$input" ]]; then
   copy="$output_dir/$(basename "$input")"
   build/cli/korvane-cli "$copy"
   echo "Program stream written to $copy.mpg"
-  if command -v ffprobe >/dev/null; then
-    ffprobe -v error -show_entries stream=codec_name,codec_type -of compact "$copy.mpg"
+  if command -v ffprobe >/dev/null; then  # what an independent player finds in it
+    ffprobe -v fatal -show_entries stream=codec_name,codec_type -of compact "$copy.mpg"
   fi
 fi
 
