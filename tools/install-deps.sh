@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   g++ cmake ninja-build pkg-config   # the build
   libgtest-dev                       # unit tests
-  qt6-base-dev                       # the dialog
+  qt6-base-dev fonts-dejavu-core     # the dialog, and a font to lay it out with
   python3 ffmpeg                     # test fixtures and the independent player that checks our output
   xvfb xauth                         # a virtual display for the dialog's screenshot
 )
