@@ -18,6 +18,9 @@ inline constexpr std::uint32_t kNominalBitRate = 4000000;
 // (100 ms) after the pack's SCR; the first one of a stream at 9000.
 inline constexpr std::int64_t kAudioPtsLead = 9000;
 
+// MPEG_program_end_code, ISO/IEC 13818-1 2.5.3.2: closes every output file.
+inline constexpr std::uint8_t kProgramEndCode[4] = {0x00, 0x00, 0x01, 0xB9};
+
 inline constexpr std::uint8_t kVideoStreamId = 0xE0;    // MPEG video stream 0
 inline constexpr std::uint32_t kVideoPesPayload = 2048; // payload of a video PES packet between time stamps
 

@@ -2,11 +2,12 @@
 
 #include <cstring>
 
+#include "mpeg/program_stream.h"
+
 namespace korvane {
 namespace {
 
-// MPEG_program_end_code, ISO/IEC 13818-1 2.5.3.2
-constexpr std::uint8_t kProgramEndCode[CPvaMuxer::kEndCodeSize] = {0x00, 0x00, 0x01, 0xB9};
+static_assert(sizeof kProgramEndCode == CPvaMuxer::kEndCodeSize);
 
 void Rewind(ByteBuffer& buffer) {
   buffer.read = buffer.begin;

@@ -2,14 +2,12 @@
 
 #include <cstring>
 
+#include "mpeg/program_stream.h"
 #include "mpeg/pva_muxer.h"
 #include "runs/packet_loop.h"
 
 namespace korvane {
 namespace {
-
-// MPEG_program_end_code; the run writes it itself, after the last video byte.
-constexpr std::uint8_t kProgramEndCode[] = {0x00, 0x00, 0x01, 0xB9};
 
 class ElementaryStreamRun final : public ConversionRun {
 public:
@@ -26,6 +24,7 @@ private:
     return muxer.ExtractVideo(packet, length, out);
   }
 
+  // The run closes the elementary stream itself, from its packet buffer.
   std::int32_t Finish(CPvaMuxer&, std::uint8_t* packetBuffer, std::uint8_t*& out) override {
     std::memcpy(packetBuffer, kProgramEndCode, sizeof kProgramEndCode);
     out = packetBuffer;
