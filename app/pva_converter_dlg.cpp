@@ -95,9 +95,7 @@ void CPvaConverterDlg::OnM2v() {
 
 void CPvaConverterDlg::SetProgress(int position) { m_progress.SetPos(position); }
 
-void CPvaConverterDlg::ShowMessage(std::string_view text) {
-  AfxMessageBox(FromLocalText(text), MessageIcon::Warning);
-}
+void CPvaConverterDlg::ShowMessage(std::string_view text) { AfxMessageBox(FromLocalText(text), MessageIcon::Warning); }
 
 void CPvaConverterDlg::ChooseInputAgain() { OnFile(); }
 

@@ -22,8 +22,8 @@ void ConsoleHost::SetProgress(int position) {
     return;
   constexpr int kWidth = 40;
   const int filled = position * kWidth / 100;
-  std::fprintf(m_stream, "\r[%.*s%*s] %3d%% %s", filled, "########################################",
-               kWidth - filled, "", position, m_input.c_str());
+  std::fprintf(m_stream, "\r[%.*s%*s] %3d%% %s", filled, "########################################", kWidth - filled,
+               "", position, m_input.c_str());
   std::fflush(m_stream);
   m_lineOpen = true;
 }

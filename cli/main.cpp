@@ -22,7 +22,7 @@ bool SameFile(const std::string& a, const std::string& b) {
 
 // Converts one file; true when it converted cleanly.
 bool ConvertOne(cli::ConsoleHost& host, const cli::CommandLine& line, const std::string& input) {
-  const std::string output = line.output ? *line.output
+  const std::string output = line.output             ? *line.output
                              : line.elementaryStream ? ElementaryStreamOutputPath(input)
                                                      : ProgramStreamOutputPath(input);
   host.BeginFile(input);
@@ -32,8 +32,8 @@ bool ConvertOne(cli::ConsoleHost& host, const cli::CommandLine& line, const std:
     return false;
   }
   try {
-    const RunOutcome outcome = line.elementaryStream ? RunElementaryStream(host, input, output)
-                                                     : RunProgramStream(host, input, output);
+    const RunOutcome outcome =
+        line.elementaryStream ? RunElementaryStream(host, input, output) : RunProgramStream(host, input, output);
     host.EndLine();
     return outcome == RunOutcome::Converted;
   } catch (const FileError& error) {

@@ -6,7 +6,7 @@
 namespace korvane::fuzz {
 
 struct ProgramStreamShape {
-  bool whole = false;         // every unit complete, nothing left over
+  bool whole = false; // every unit complete, nothing left over
   bool beginsWithPack = false;
   bool endsWithEndCode = false;
   std::size_t packs = 0;

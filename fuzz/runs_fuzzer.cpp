@@ -22,9 +22,7 @@ namespace {
 
 class MemoryFile {
 public:
-  explicit MemoryFile(const char* name) : m_fd(::memfd_create(name, 0)) {
-    Require(m_fd >= 0, "memfd_create failed");
-  }
+  explicit MemoryFile(const char* name) : m_fd(::memfd_create(name, 0)) { Require(m_fd >= 0, "memfd_create failed"); }
   ~MemoryFile() { ::close(m_fd); }
   MemoryFile(const MemoryFile&) = delete;
   MemoryFile& operator=(const MemoryFile&) = delete;

@@ -20,9 +20,7 @@ namespace korvane {
 namespace {
 
 // PES_packet_length counts the bytes behind it; the packet has 6 more.
-std::uint32_t PesTotalSize(const std::uint8_t* pes) {
-  return ((std::uint32_t{pes[4]} << 8) | pes[5]) + kPesPrefixSize;
-}
+std::uint32_t PesTotalSize(const std::uint8_t* pes) { return ((std::uint32_t{pes[4]} << 8) | pes[5]) + kPesPrefixSize; }
 
 } // namespace
 
@@ -90,8 +88,8 @@ std::uint32_t CPvaMuxer::ClosingBitRate(std::uint32_t packSize, std::int64_t nex
   return static_cast<std::uint32_t>(std::int64_t{packSize} * 8 * 90000 / span);
 }
 
-void CPvaMuxer::StartAudioPes(const std::uint8_t* payload, std::uint32_t payloadLength,
-                              std::uint32_t stagedHeaderBytes, std::uint32_t pesTotal) {
+void CPvaMuxer::StartAudioPes(const std::uint8_t* payload, std::uint32_t payloadLength, std::uint32_t stagedHeaderBytes,
+                              std::uint32_t pesTotal) {
   s_pesSlot = m_out.write;
   m_slotLength = stagedHeaderBytes + pesTotal;
   m_out.write += m_slotLength;

@@ -6,11 +6,11 @@
 namespace korvane {
 namespace {
 
-constexpr std::uint8_t kPtsOnlyPrefix = 0x2; // '0010'
+constexpr std::uint8_t kPtsOnlyPrefix = 0x2;      // '0010'
 constexpr std::uint8_t kPtsBeforeDtsPrefix = 0x3; // '0011'
-constexpr std::uint8_t kDtsPrefix = 0x1; // '0001'
-constexpr std::size_t kPesFlagsSize = 8; // start code, stream_id, PES_packet_length, two flag bytes
-constexpr std::size_t kPesWithPtsSize = 14; // ... PES_header_data_length and the 5-byte PTS field
+constexpr std::uint8_t kDtsPrefix = 0x1;          // '0001'
+constexpr std::size_t kPesFlagsSize = 8;          // start code, stream_id, PES_packet_length, two flag bytes
+constexpr std::size_t kPesWithPtsSize = 14;       // ... PES_header_data_length and the 5-byte PTS field
 
 // PTS/DTS field: prefix, bits 32-30, marker / 29-22 / 21-15, marker / 14-7 / 6-0, marker.
 void WriteTimeStampField(std::uint8_t* field, std::uint8_t prefix, std::int64_t stamp) {
@@ -43,11 +43,11 @@ int CPvaMuxer::WritePackHeader(std::uint8_t* dest, std::int64_t scr, std::uint32
   dest[7] = static_cast<std::uint8_t>(base >> 5); // SCR base 12-5
   // SCR base 4-0, marker_bit, system_clock_reference_extension 8-7
   dest[8] = static_cast<std::uint8_t>(((base << 3) & 0xF8) | 0x04);
-  dest[9] = 0x01; // system_clock_reference_extension 6-0, marker_bit
+  dest[9] = 0x01;                                      // system_clock_reference_extension 6-0, marker_bit
   dest[10] = static_cast<std::uint8_t>(muxRate >> 14); // program_mux_rate 21-14
   dest[11] = static_cast<std::uint8_t>(muxRate >> 6);  // program_mux_rate 13-6
   dest[12] = static_cast<std::uint8_t>(((muxRate << 2) & 0xFC) | 0x03); // 5-0, marker_bit, marker_bit
-  dest[13] = static_cast<std::uint8_t>(0xF8 | stuffing); // reserved '11111', pack_stuffing_length
+  dest[13] = static_cast<std::uint8_t>(0xF8 | stuffing);                // reserved '11111', pack_stuffing_length
   for (std::uint8_t i = 0; i < stuffing; ++i)
     dest[14 + i] = 0xFF; // stuffing_byte
   return 14 + stuffing;
@@ -70,8 +70,8 @@ int CPvaMuxer::WriteSystemHeader(std::uint8_t* dest) {
   return static_cast<int>(sizeof kSystemHeader);
 }
 
-int CPvaMuxer::WritePesHeader(std::uint8_t* dest, std::uint8_t streamId, std::uint16_t payloadLength,
-                              std::int64_t pts, std::int64_t dts) {
+int CPvaMuxer::WritePesHeader(std::uint8_t* dest, std::uint8_t streamId, std::uint16_t payloadLength, std::int64_t pts,
+                              std::int64_t dts) {
   const bool hasPts = pts != kNoTimeStamp;
   const bool hasDts = hasPts && dts != kNoTimeStamp; // a DTS without a PTS is not written
   const std::uint8_t headerDataLength = hasDts ? 10 : hasPts ? 5 : 0;
@@ -85,7 +85,7 @@ int CPvaMuxer::WritePesHeader(std::uint8_t* dest, std::uint8_t streamId, std::ui
   dest[5] = static_cast<std::uint8_t>(pesPacketLength);
   dest[6] = 0x81; // '10', not scrambled, no priority, no alignment, no copyright, original_or_copy 1
   dest[7] = hasDts ? 0xC0 : hasPts ? 0x80 : 0x00; // PTS_DTS_flags, no other optional fields
-  dest[8] = headerDataLength; // PES_header_data_length
+  dest[8] = headerDataLength;                     // PES_header_data_length
   if (hasPts)
     WriteTimeStampField(dest + 9, hasDts ? kPtsBeforeDtsPrefix : kPtsOnlyPrefix, pts);
   if (hasDts)

@@ -16,8 +16,7 @@ void Rewind(ByteBuffer& buffer) {
 
 } // namespace
 
-CPvaMuxer::CPvaMuxer(MessageSink& messages, BlockAllocator& allocator)
-    : m_messages(messages), m_allocator(allocator) {
+CPvaMuxer::CPvaMuxer(MessageSink& messages, BlockAllocator& allocator) : m_messages(messages), m_allocator(allocator) {
   Init();
 }
 

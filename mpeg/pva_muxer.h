@@ -54,11 +54,10 @@ public:
   // time stamps are taken modulo 2^33.
   static constexpr std::int64_t kNoTimeStamp = -1;   // absent PTS/DTS
   static constexpr std::int64_t kNoPtsInHeader = -2; // ReadPts: PES header without PTS
-  static int WritePackHeader(std::uint8_t* dest, std::int64_t scr, std::uint32_t bitRate,
-                             std::uint8_t stuffingLength);
+  static int WritePackHeader(std::uint8_t* dest, std::int64_t scr, std::uint32_t bitRate, std::uint8_t stuffingLength);
   static int WriteSystemHeader(std::uint8_t* dest);
-  static int WritePesHeader(std::uint8_t* dest, std::uint8_t streamId, std::uint16_t payloadLength,
-                            std::int64_t pts, std::int64_t dts);
+  static int WritePesHeader(std::uint8_t* dest, std::uint8_t streamId, std::uint16_t payloadLength, std::int64_t pts,
+                            std::int64_t dts);
   // Reads the PTS of the PES packet at pes, of which available bytes are
   // present: the PTS, kNoTimeStamp when the bytes are no accepted PES header
   // (or too short to hold the fields read), kNoPtsInHeader without a PTS.
@@ -94,8 +93,8 @@ private:
   // Audio PES packet in reception. They outlive the converter: each is
   // assigned in a run before it is read in that run (s_pesRemaining and
   // s_pesSlot are looked at only once a pack is open).
-  static inline std::int64_t s_audioPts = 0;      // latest ReadPts answer, rebased once it is a PTS
-  static inline std::uint32_t s_pesRemaining = 0; // bytes of the current audio PES packet still to come
+  static inline std::int64_t s_audioPts = 0;       // latest ReadPts answer, rebased once it is a PTS
+  static inline std::uint32_t s_pesRemaining = 0;  // bytes of the current audio PES packet still to come
   static inline std::uint8_t* s_pesSlot = nullptr; // its reserved room in m_out
 
   MessageSink& m_messages;
@@ -111,9 +110,9 @@ private:
   ByteBuffer m_video; // video bytes not yet in a PES packet
   ByteBuffer m_out;   // the pack being assembled, behind what was handed back
 
-  std::int64_t m_packScr = 0;      // SCR base the open pack was opened with
-  std::uint32_t m_slotLength = 0;  // staged pack/system header bytes + total of the current audio PES packet
-  std::uint32_t m_handedBack = 0;  // bytes at m_out.begin the caller holds until its next call
+  std::int64_t m_packScr = 0;     // SCR base the open pack was opened with
+  std::uint32_t m_slotLength = 0; // staged pack/system header bytes + total of the current audio PES packet
+  std::uint32_t m_handedBack = 0; // bytes at m_out.begin the caller holds until its next call
 };
 
 } // namespace korvane

@@ -19,8 +19,7 @@ constexpr std::int64_t kHalfRange32 = 0x7FFFFFFF;
 constexpr std::int64_t kBit32 = std::int64_t{1} << 32;
 
 std::uint32_t ReadBigEndian32(const std::uint8_t* bytes) {
-  return (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) | (std::uint32_t{bytes[2]} << 8) |
-         bytes[3];
+  return (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) | (std::uint32_t{bytes[2]} << 8) | bytes[3];
 }
 
 std::uint32_t Pending(const ByteBuffer& buffer) { return static_cast<std::uint32_t>(buffer.write - buffer.read); }
@@ -100,8 +99,8 @@ void CPvaMuxer::FlushPendingVideo() {
 }
 
 void CPvaMuxer::EmitVideoPes(std::uint32_t payloadLength, std::int64_t pts) {
-  m_out.write += WritePesHeader(m_out.write, kVideoStreamId, static_cast<std::uint16_t>(payloadLength), pts,
-                                kNoTimeStamp);
+  m_out.write +=
+      WritePesHeader(m_out.write, kVideoStreamId, static_cast<std::uint16_t>(payloadLength), pts, kNoTimeStamp);
   std::memcpy(m_out.write, m_video.read, payloadLength);
   m_out.write += payloadLength;
   m_video.read += payloadLength;

@@ -7,9 +7,7 @@ namespace {
 
 class HeapAllocator final : public BlockAllocator {
 public:
-  unsigned char* Allocate(std::size_t size) override {
-    return static_cast<unsigned char*>(std::malloc(size));
-  }
+  unsigned char* Allocate(std::size_t size) override { return static_cast<unsigned char*>(std::malloc(size)); }
   void Release(unsigned char* block) override { std::free(block); }
 };
 

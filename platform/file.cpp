@@ -1,7 +1,7 @@
 #include "platform/file.h"
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -26,8 +26,8 @@ std::string ComposeWhat(FileError::Operation operation, const std::string& path,
 } // namespace
 
 FileError::FileError(Operation operation, std::string path, int systemError)
-    : std::runtime_error(ComposeWhat(operation, path, systemError)),
-      m_operation(operation), m_path(std::move(path)), m_systemError(systemError) {}
+    : std::runtime_error(ComposeWhat(operation, path, systemError)), m_operation(operation), m_path(std::move(path)),
+      m_systemError(systemError) {}
 
 std::string DescribeFileError(const FileError& error) { return error.what(); }
 
@@ -195,7 +195,8 @@ void File::Close() {
 }
 
 bool File::IsSameFileAs(const std::string& otherPath) const {
-  struct stat mine {}, other {};
+  struct stat mine {};
+  struct stat other {};
   if (m_fd < 0 || ::fstat(m_fd, &mine) != 0 || ::stat(otherPath.c_str(), &other) != 0)
     return false;
   return mine.st_dev == other.st_dev && mine.st_ino == other.st_ino;

@@ -77,8 +77,8 @@ private:
   int m_openError = 0;
   std::string m_path;
   std::unique_ptr<unsigned char[]> m_block;
-  std::size_t m_blockFill = 0;  // bytes held in m_block (read: valid, write: pending)
-  std::size_t m_blockPos = 0;   // read: next byte to hand out
+  std::size_t m_blockFill = 0; // bytes held in m_block (read: valid, write: pending)
+  std::size_t m_blockPos = 0;  // read: next byte to hand out
 };
 
 // "Writing to "x.mpg" failed: No space left on device"

@@ -38,25 +38,23 @@ struct PvaPacketHeader {
   unsigned PreBytes() const { return HasPts() ? (flags & PVA_PRE_BYTES_MASK) : 0u; }
 };
 
-inline bool HasPvaSync(const std::uint8_t* packet) {
-  return packet[0] == PVA_SYNC_0 && packet[1] == PVA_SYNC_1;
-}
+inline bool HasPvaSync(const std::uint8_t* packet) { return packet[0] == PVA_SYNC_0 && packet[1] == PVA_SYNC_1; }
 
 // Cuts a PVA file into packets, strictly forward, one packet at a time into a
 // caller's buffer of PVA_MAX_PACKET_SIZE bytes.
 class PvaPacketReader {
 public:
   enum class Status {
-    Packet,      // a packet lies in the buffer, totalLength bytes
-    EndOfInput,  // no further packet
-    BadSync,     // the header does not begin with 0x41 0x56
-    Oversized,   // payloadLength larger than a packet buffer can hold
+    Packet,     // a packet lies in the buffer, totalLength bytes
+    EndOfInput, // no further packet
+    BadSync,    // the header does not begin with 0x41 0x56
+    Oversized,  // payloadLength larger than a packet buffer can hold
   };
 
   struct Result {
     Status status;
-    std::size_t totalLength;  // header plus the payload bytes that arrived
-    std::uint64_t bytesRead;  // what this call took from the file
+    std::size_t totalLength; // header plus the payload bytes that arrived
+    std::uint64_t bytesRead; // what this call took from the file
   };
 
   explicit PvaPacketReader(File& input) : m_input(input) {}

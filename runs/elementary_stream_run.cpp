@@ -19,8 +19,7 @@ private:
   void ReportOutputNotCreated() override { m_host.ShowMessage("File Error"); }
   std::string_view FormatErrorText() const override { return "Format Error"; }
 
-  std::int32_t ConvertPacket(CPvaMuxer& muxer, std::uint8_t* packet, std::int32_t length,
-                             std::uint8_t*& out) override {
+  std::int32_t ConvertPacket(CPvaMuxer& muxer, std::uint8_t* packet, std::int32_t length, std::uint8_t*& out) override {
     return muxer.ExtractVideo(packet, length, out);
   }
 

@@ -44,8 +44,7 @@ public:
 
 protected:
   ConversionRun(RunHost& host, std::string inputPath, std::string outputPath, BlockAllocator& allocator)
-      : m_host(host), m_inputPath(std::move(inputPath)), m_outputPath(std::move(outputPath)),
-        m_allocator(allocator) {}
+      : m_host(host), m_inputPath(std::move(inputPath)), m_outputPath(std::move(outputPath)), m_allocator(allocator) {}
 
   virtual void ReportInputNotOpened() = 0;
   virtual void ReportOutputNotCreated() = 0;

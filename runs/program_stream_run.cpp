@@ -21,8 +21,7 @@ private:
   }
   std::string_view FormatErrorText() const override { return "FormatFehler"; }
 
-  std::int32_t ConvertPacket(CPvaMuxer& muxer, std::uint8_t* packet, std::int32_t length,
-                             std::uint8_t*& out) override {
+  std::int32_t ConvertPacket(CPvaMuxer& muxer, std::uint8_t* packet, std::int32_t length, std::uint8_t*& out) override {
     return muxer.ProcessPacket(packet, length, out);
   }
 

@@ -84,14 +84,9 @@ bool CDialog::SendCommand(int id) { return OnCommand(id); }
 
 bool CDialog::OnCommand(int id) {
   switch (id) {
-  case IDOK:
-    OnOK();
-    return true;
-  case IDCANCEL:
-    OnCancel();
-    return true;
-  default:
-    return AfxGetApp() && AfxGetApp()->OnCommand(id);
+  case IDOK: OnOK(); return true;
+  case IDCANCEL: OnCancel(); return true;
+  default: return AfxGetApp() && AfxGetApp()->OnCommand(id);
   }
 }
 

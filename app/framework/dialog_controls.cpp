@@ -29,8 +29,8 @@ protected:
     // The style's button margin spans both sides; the text keeps its right half.
     const int margin = style()->pixelMetric(QStyle::PM_ButtonMargin, &option, this);
     const QRect contents = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
-    const int mnemonic = style()->styleHint(QStyle::SH_UnderlineShortcut, &option, this) ? Qt::TextShowMnemonic
-                                                                                        : Qt::TextHideMnemonic;
+    const int mnemonic =
+        style()->styleHint(QStyle::SH_UnderlineShortcut, &option, this) ? Qt::TextShowMnemonic : Qt::TextHideMnemonic;
     painter.drawItemText(contents.adjusted(0, 0, -margin / 2, 0), Qt::AlignRight | Qt::AlignVCenter | mnemonic,
                          option.palette, isEnabled(), text, QPalette::ButtonText);
   }
@@ -38,8 +38,8 @@ protected:
 
 QWidget* CreateButton(const ControlTemplate& control, QWidget* parent) {
   const QString text = FromUtf8(control.text);
-  QPushButton* button = HasStyle(control.style, BS_RIGHT) ? new RightAlignedPushButton(text, parent)
-                                                          : new QPushButton(text, parent);
+  QPushButton* button =
+      HasStyle(control.style, BS_RIGHT) ? new RightAlignedPushButton(text, parent) : new QPushButton(text, parent);
   // Which button Enter presses is the dialog's decision, not Qt's guess.
   button->setAutoDefault(false);
   return button;

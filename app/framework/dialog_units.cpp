@@ -29,7 +29,8 @@ QString StandInFace(std::string_view face) {
 } // namespace
 
 DialogBaseUnits BaseUnitsOf(const QFontMetrics& metrics) {
-  const int alphabetWidth = metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+  const int alphabetWidth =
+      metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
   return {(alphabetWidth / 26 + 1) / 2, metrics.height()};
 }
 

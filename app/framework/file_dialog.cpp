@@ -1,9 +1,9 @@
 #include "app/framework/file_dialog.h"
 
 #include "app/framework/modal_prompts.h"
+#include "app/framework/standard_ids.h"
 #include "app/framework/text_conversion.h"
 #include "app/framework/win_app.h"
-#include "app/framework/standard_ids.h"
 
 namespace korvane::app {
 namespace {

@@ -8,12 +8,9 @@ namespace {
 
 QMessageBox::Icon BoxIcon(MessageIcon icon) {
   switch (icon) {
-  case MessageIcon::Warning:
-    return QMessageBox::Warning;
-  case MessageIcon::Error:
-    return QMessageBox::Critical;
-  case MessageIcon::Information:
-    return QMessageBox::Information;
+  case MessageIcon::Warning: return QMessageBox::Warning;
+  case MessageIcon::Error: return QMessageBox::Critical;
+  case MessageIcon::Information: return QMessageBox::Information;
   }
   return QMessageBox::NoIcon;
 }

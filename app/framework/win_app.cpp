@@ -40,9 +40,7 @@ CWinApp* AfxGetApp() { return s_application; }
 
 void AfxMessageBox(const QString& text, MessageIcon icon) { AfxGetApp()->DoMessageBox(text, icon); }
 
-QString ApplicationNameFromProgramFile(const QString& programFile) {
-  return QFileInfo(programFile).completeBaseName();
-}
+QString ApplicationNameFromProgramFile(const QString& programFile) { return QFileInfo(programFile).completeBaseName(); }
 
 int AfxWinMain() {
   QCoreApplication::setApplicationName(ApplicationNameFromProgramFile(QCoreApplication::applicationFilePath()));

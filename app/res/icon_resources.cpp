@@ -8,8 +8,8 @@
 
 namespace korvane::app {
 namespace {
-#include "app/res/korvane-32.xpm"
 #include "app/res/korvane-16.xpm"
+#include "app/res/korvane-32.xpm"
 } // namespace
 
 QIcon ProgramIconResource(int resourceId) {

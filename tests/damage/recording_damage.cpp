@@ -83,8 +83,8 @@ void FlipHeaderBits(Packets& packets, std::mt19937& rng) {
 void InsertGarbageBytes(Bytes& recording, std::mt19937& rng) {
   for (std::size_t inserts = Between(rng, 1, 3); inserts > 0; --inserts) {
     const Bytes garbage = RandomBytes(Between(rng, 1, 64), rng);
-    recording.insert(recording.begin() + static_cast<std::ptrdiff_t>(Below(rng, recording.size() + 1)),
-                     garbage.begin(), garbage.end());
+    recording.insert(recording.begin() + static_cast<std::ptrdiff_t>(Below(rng, recording.size() + 1)), garbage.begin(),
+                     garbage.end());
   }
 }
 

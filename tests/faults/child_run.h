@@ -16,16 +16,16 @@ namespace korvane::test {
 
 // What a run did, seen from inside the process that ran it.
 struct ChildReport {
-  bool threw = false;                 // a FileError left the run
-  int operation = -1;                 // FileError::Operation, when it threw
+  bool threw = false; // a FileError left the run
+  int operation = -1; // FileError::Operation, when it threw
   int systemError = 0;
   std::string path;
-  std::string errorText;              // what the front end shows for it
-  int outcome = -1;                   // RunOutcome, when it returned
-  std::vector<std::string> messages;  // everything the run showed
+  std::string errorText;             // what the front end shows for it
+  int outcome = -1;                  // RunOutcome, when it returned
+  std::vector<std::string> messages; // everything the run showed
   int choicesOffered = 0;
-  int liveBlocks = 0;                 // converter blocks not given back
-  int descriptorsLeftOpen = 0;        // open descriptors after the run minus before
+  int liveBlocks = 0;          // converter blocks not given back
+  int descriptorsLeftOpen = 0; // open descriptors after the run minus before
 };
 
 using RunCall = std::function<RunOutcome(RunHost&, BlockAllocator&)>;

@@ -156,8 +156,7 @@ TEST_P(FileFaultTest, EndsAsAFileFaultMust) {
   case Expect::OutputNotCreated: {
     ASSERT_FALSE(report.threw) << report.errorText;
     const bool badInput = fault.expect == Expect::InputNotOpened;
-    EXPECT_EQ(report.outcome,
-              static_cast<int>(badInput ? RunOutcome::InputNotOpened : RunOutcome::OutputNotCreated));
+    EXPECT_EQ(report.outcome, static_cast<int>(badInput ? RunOutcome::InputNotOpened : RunOutcome::OutputNotCreated));
     EXPECT_EQ(report.messages,
               std::vector<std::string>{badInput ? kind.inputNotOpened(input) : kind.outputNotCreated(output)});
     EXPECT_EQ(report.choicesOffered, badInput ? kind.choicesAfterBadInput : 0);
@@ -169,8 +168,8 @@ TEST_P(FileFaultTest, EndsAsAFileFaultMust) {
   EXPECT_EQ(test::ReadFile(m_dir.File("rec.pva")), recording);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothRuns, FileFaultTest, ::testing::Combine(::testing::ValuesIn(kRuns),
-                                                                      ::testing::ValuesIn(kFaults)),
+INSTANTIATE_TEST_SUITE_P(BothRuns, FileFaultTest,
+                         ::testing::Combine(::testing::ValuesIn(kRuns), ::testing::ValuesIn(kFaults)),
                          [](const auto& info) {
                            return std::string(std::get<0>(info.param).name) + std::get<1>(info.param).name;
                          });

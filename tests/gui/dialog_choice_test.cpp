@@ -16,8 +16,7 @@ TEST_F(DialogTest, ChooserOpensOverTheDialogBeforeItIsShown) {
   ASSERT_EQ(prompts.choosers.size(), 1u);
   EXPECT_EQ(prompts.choosers.front().owner, &dialog);
   EXPECT_FALSE(prompts.choosers.front().ownerVisible);
-  EXPECT_EQ(prompts.choosers.front().filters,
-            (QStringList{"PVA Files (*.pva)", "PAV Files (*.pav)", "All Files (*)"}));
+  EXPECT_EQ(prompts.choosers.front().filters, (QStringList{"PVA Files (*.pva)", "PAV Files (*.pav)", "All Files (*)"}));
 }
 
 TEST(Application, RunsTheMainDialogModallyThenEnds) {

@@ -44,15 +44,13 @@ QString TextOf(QWidget* control) {
 
 bool IsKind(QWidget* control, Kind kind) {
   switch (kind) {
-  case Kind::Button:
-    return qobject_cast<QPushButton*>(control) != nullptr;
+  case Kind::Button: return qobject_cast<QPushButton*>(control) != nullptr;
   case Kind::Field:
   case Kind::ReadOnlyField: {
     auto* field = qobject_cast<QLineEdit*>(control);
     return field && field->isReadOnly() == (kind == Kind::ReadOnlyField);
   }
-  case Kind::Bar:
-    return qobject_cast<QProgressBar*>(control) != nullptr;
+  case Kind::Bar: return qobject_cast<QProgressBar*>(control) != nullptr;
   }
   return false;
 }

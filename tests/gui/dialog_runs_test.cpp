@@ -16,9 +16,8 @@ namespace {
 using namespace app;
 
 Bytes SampleRecording() {
-  return Concat({PvaPacket(2, 0x10, AudioPes(90000, Pattern(600, 1))),
-                 VideoPacketWithPts(90000, 0, Pattern(3000, 2)), VideoPacket(Pattern(900, 3)),
-                 PvaPacket(2, 0x10, AudioPes(93600, Pattern(600, 4))),
+  return Concat({PvaPacket(2, 0x10, AudioPes(90000, Pattern(600, 1))), VideoPacketWithPts(90000, 0, Pattern(3000, 2)),
+                 VideoPacket(Pattern(900, 3)), PvaPacket(2, 0x10, AudioPes(93600, Pattern(600, 4))),
                  VideoPacketWithPts(93600, 0, Pattern(1200, 5))});
 }
 

@@ -21,8 +21,8 @@ struct MappingCase {
 
 TEST(MapDialogRect, MapsCornersRoundingToTheNearestPixel) {
   const MappingCase cases[] = {
-      {{0, 0, 240, 86}, {6, 13}, {0, 0, 360, 140}},    // 1118 / 8 = 139.75 rounds up
-      {{7, 65, 60, 14}, {6, 13}, {11, 106, 90, 22}},   // 42 / 4 = 10.5 rounds away from zero
+      {{0, 0, 240, 86}, {6, 13}, {0, 0, 360, 140}},  // 1118 / 8 = 139.75 rounds up
+      {{7, 65, 60, 14}, {6, 13}, {11, 106, 90, 22}}, // 42 / 4 = 10.5 rounds away from zero
       {{77, 8, 155, 12}, {7, 13}, {135, 13, 271, 20}},
       {{8, 45, 225, 15}, {7, 16}, {14, 90, 394, 30}},
       // The size is the distance between the mapped corners, not the mapped
@@ -43,8 +43,8 @@ TEST(CenteredIconOrigin, HalvesTheSpareRoomTruncatingTowardZero) {
   const QSize icon(32, 32);
   const Case cases[] = {
       {{36, 36}, {2, 2}},
-      {{30, 36}, {0, 2}},  // (30 - 32 + 1) / 2 is 0, not -1
-      {{37, 40}, {3, 4}},  // an odd spare pixel goes to the left
+      {{30, 36}, {0, 2}}, // (30 - 32 + 1) / 2 is 0, not -1
+      {{37, 40}, {3, 4}}, // an odd spare pixel goes to the left
       {{29, 28}, {-1, -1}},
   };
   for (const Case& c : cases) {

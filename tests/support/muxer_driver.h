@@ -13,7 +13,7 @@ namespace korvane::test {
 inline const Bytes kProgramEndCode = {0x00, 0x00, 0x01, 0xB9};
 // The header of a stream's first pack as it is opened: SCR 0, program_mux_rate 10000.
 inline const Bytes kFirstPackHeader = {0x00, 0x00, 0x01, 0xBA, 0x44, 0x00, 0x04,
-                                      0x00, 0x04, 0x01, 0x00, 0x9C, 0x43, 0xF8};
+                                       0x00, 0x04, 0x01, 0x00, 0x9C, 0x43, 0xF8};
 
 // An audio packet that begins a PES packet, and one that continues it.
 inline Bytes AudioStart(const Bytes& pesBytes) { return PvaPacket(2, 0x10, pesBytes); }

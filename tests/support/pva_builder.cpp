@@ -10,7 +10,12 @@ namespace korvane::test {
 Bytes PvaPacket(std::uint8_t streamId, std::uint8_t flags, const Bytes& payload) {
   static std::uint8_t counter = 0;
   Bytes packet(8 + payload.size());
-  const std::uint8_t header[8] = {0x41, 0x56, streamId, counter++, 0x55, flags,
+  const std::uint8_t header[8] = {0x41,
+                                  0x56,
+                                  streamId,
+                                  counter++,
+                                  0x55,
+                                  flags,
                                   static_cast<std::uint8_t>(payload.size() >> 8),
                                   static_cast<std::uint8_t>(payload.size())};
   std::copy(header, header + 8, packet.begin());
@@ -35,8 +40,14 @@ namespace {
 Bytes PesHeader(std::uint8_t streamId, std::size_t dataSize, bool withPts, std::int64_t pts) {
   const std::size_t headerDataLength = withPts ? 5 : 0;
   const std::size_t pesPacketLength = 3 + headerDataLength + dataSize;
-  Bytes pes = {0x00, 0x00, 0x01, streamId, static_cast<std::uint8_t>(pesPacketLength >> 8),
-               static_cast<std::uint8_t>(pesPacketLength), 0x81, static_cast<std::uint8_t>(withPts ? 0x80 : 0x00),
+  Bytes pes = {0x00,
+               0x00,
+               0x01,
+               streamId,
+               static_cast<std::uint8_t>(pesPacketLength >> 8),
+               static_cast<std::uint8_t>(pesPacketLength),
+               0x81,
+               static_cast<std::uint8_t>(withPts ? 0x80 : 0x00),
                static_cast<std::uint8_t>(headerDataLength)};
   if (withPts) {
     const auto v = static_cast<std::uint64_t>(pts) & ((std::uint64_t{1} << 33) - 1);

@@ -98,9 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {kA, kB},
                    {0, 3000}},
         StreamCase{"SplitPesInALaterPack",
-                   Packets({{AudioStart(kA), Video(9000)},
-                            AudioPackets(kB, 100, 60),
-                            {Video(10000), AudioStart(kC)}}),
+                   Packets({{AudioStart(kA), Video(9000)}, AudioPackets(kB, 100, 60), {Video(10000), AudioStart(kC)}}),
                    "AV|AV|A",
                    {kA, kB, kC},
                    {0, 3000, 6000}},
@@ -188,8 +186,7 @@ TEST_P(TimeBaseTest, FirstAudioPtsBecomes9000) {
   EXPECT_FALSE(inspect.firstPack());
   const Bytes rewritten = Slice(driver.lastPacket, 8, 400);
   EXPECT_EQ(rewritten, Slice(AudioPes(9000, Pattern(1000)), 0, 400));
-  EXPECT_EQ(inspect.staged(),
-            Concat({test::kFirstPackHeader, test::ExpectedSystemHeader(), rewritten}));
+  EXPECT_EQ(inspect.staged(), Concat({test::kFirstPackHeader, test::ExpectedSystemHeader(), rewritten}));
   EXPECT_EQ(inspect.slotOffset(), 0u);
   EXPECT_EQ(inspect.placed().size(), 32 + pes.size());
   EXPECT_EQ(inspect.pesRemaining(), pes.size() - 400);

@@ -52,9 +52,9 @@ TEST_F(RunTest, ElementaryEmptyInputGivesTheEndCodeAlone) {
 
 TEST_F(RunTest, ElementaryKeepsVideoFromTheFirstTimeStampAndDropsAudio) {
   const Bytes early = test::Pattern(50, 1), first = test::Pattern(60, 2), later = test::Pattern(70, 3);
-  Elementary(test::Concat({test::VideoPacket(early), test::VideoPacketWithPts(1234, 2, first),
-                           test::PvaPacket(2, 0x10, test::AudioPes(5000, test::Pattern(40))),
-                           test::VideoPacket(later)}));
+  Elementary(
+      test::Concat({test::VideoPacket(early), test::VideoPacketWithPts(1234, 2, first),
+                    test::PvaPacket(2, 0x10, test::AudioPes(5000, test::Pattern(40))), test::VideoPacket(later)}));
   EXPECT_EQ(Output(), test::Concat({first, later, kEndCode}));
   EXPECT_EQ(m_host.messages, Messages{"Ready!"});
 }
@@ -70,9 +70,9 @@ TEST_F(RunTest, ElementaryFormatErrorStopsReadingAndStillFinishesTheFile) {
   Bytes garbage = test::VideoPacket(test::Pattern(92, 3));
   garbage[0] = 0x42;
   // Three packets of 100 bytes and a bad fourth header in a 400-byte file.
-  const RunOutcome outcome = Elementary(test::Concat(
-      {test::VideoPacketWithPts(1, 0, Bytes(a.begin(), a.end() - 4)), test::VideoPacket(b), garbage,
-       test::VideoPacket(test::Pattern(92, 4))}));
+  const RunOutcome outcome =
+      Elementary(test::Concat({test::VideoPacketWithPts(1, 0, Bytes(a.begin(), a.end() - 4)), test::VideoPacket(b),
+                               garbage, test::VideoPacket(test::Pattern(92, 4))}));
   EXPECT_EQ(outcome, RunOutcome::FormatError);
   EXPECT_EQ(Output(), test::Concat({Bytes(a.begin(), a.end() - 4), b, kEndCode}));
   EXPECT_EQ(m_host.messages, (Messages{"Format Error", "Ready!"}));

@@ -54,15 +54,15 @@ TEST_P(IgnoredPacketTest, YieldsNothingAndChangesNothing) {
   EXPECT_EQ(inspect.pendingVideo(), pending);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, IgnoredPacketTest,
-    ::testing::Values(IgnoredCase{"ForeignStream", test::PvaPacket(3, 0x10, Pattern(100)), -1, false},
-                      IgnoredCase{"StreamZero", test::PvaPacket(0, 0x00, Pattern(100)), -1, false},
-                      IgnoredCase{"HeaderOnly", VideoPacket(Pattern(100)), 8, true},
-                      IgnoredCase{"ShorterThanAHeader", VideoPacket(Pattern(100)), 3, true},
-                      IgnoredCase{"PayloadLargerThanAPacketBuffer",
-                                  VideoPacket(Pattern(PVA_MAX_PAYLOAD_SIZE + 1)), -1, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, IgnoredPacketTest,
+                         ::testing::Values(IgnoredCase{"ForeignStream", test::PvaPacket(3, 0x10, Pattern(100)), -1,
+                                                       false},
+                                           IgnoredCase{"StreamZero", test::PvaPacket(0, 0x00, Pattern(100)), -1, false},
+                                           IgnoredCase{"HeaderOnly", VideoPacket(Pattern(100)), 8, true},
+                                           IgnoredCase{"ShorterThanAHeader", VideoPacket(Pattern(100)), 3, true},
+                                           IgnoredCase{"PayloadLargerThanAPacketBuffer",
+                                                       VideoPacket(Pattern(PVA_MAX_PAYLOAD_SIZE + 1)), -1, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PacketDispatchTest, VideoYieldsNothingEvenWhenItAddsPesPackets) {
   test::MuxerDriver driver;
@@ -100,20 +100,20 @@ Bytes VideoPes(std::int64_t pts, const Bytes& data) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, EndOfStreamTest,
-    ::testing::Values(
-        EndCase{"NothingOpen", {}, test::kProgramEndCode},
-        EndCase{"OnlyVideo",
-                {VideoPacketWithPts(9000, 0, Pattern(3000)), VideoPacket(Pattern(100))},
-                test::kProgramEndCode},
-        // The pending video goes out as one PES packet without time stamps.
-        EndCase{"SingleAudioPesAndVideo",
-                {AudioStart(kA), VideoPacketWithPts(9500, 0, Pattern(2100))},
-                Concat({test::kFirstPackHeader, test::ExpectedSystemHeader(), kA, VideoPes(9500, Pattern(2048)),
-                        VideoPes(-1, Slice(Pattern(2100), 2048, 52)), test::kProgramEndCode})},
-        EndCase{"IncompleteFirstAudioPes",
-                {AudioStart(Slice(kA, 0, 300))},
-                Concat({test::kFirstPackHeader, test::ExpectedSystemHeader(), Slice(kA, 0, 300),
-                        Bytes(kA.size() - 300, 0x00), test::kProgramEndCode})}),
+    ::testing::Values(EndCase{"NothingOpen", {}, test::kProgramEndCode},
+                      EndCase{"OnlyVideo",
+                              {VideoPacketWithPts(9000, 0, Pattern(3000)), VideoPacket(Pattern(100))},
+                              test::kProgramEndCode},
+                      // The pending video goes out as one PES packet without time stamps.
+                      EndCase{"SingleAudioPesAndVideo",
+                              {AudioStart(kA), VideoPacketWithPts(9500, 0, Pattern(2100))},
+                              Concat({test::kFirstPackHeader, test::ExpectedSystemHeader(), kA,
+                                      VideoPes(9500, Pattern(2048)), VideoPes(-1, Slice(Pattern(2100), 2048, 52)),
+                                      test::kProgramEndCode})},
+                      EndCase{"IncompleteFirstAudioPes",
+                              {AudioStart(Slice(kA, 0, 300))},
+                              Concat({test::kFirstPackHeader, test::ExpectedSystemHeader(), Slice(kA, 0, 300),
+                                      Bytes(kA.size() - 300, 0x00), test::kProgramEndCode})}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Each end of stream answers on its own; after one, a new stream begins with
@@ -149,8 +149,8 @@ TEST_P(LongVideoStretchTest, GoesOutInPacksWithTheSameScr) {
   int handedBack = 0;
   for (int i = 0; i < 400; ++i) {
     const Bytes data = Pattern(PVA_MAX_PAYLOAD_SIZE - 4, static_cast<std::uint8_t>(i));
-    const std::int32_t count = driver.Feed(i % 10 == 0 ? VideoPacketWithPts(9000 + 90 * i, 0, data)
-                                                       : VideoPacket(Concat({data, Pattern(4)})));
+    const std::int32_t count =
+        driver.Feed(i % 10 == 0 ? VideoPacketWithPts(9000 + 90 * i, 0, data) : VideoPacket(Concat({data, Pattern(4)})));
     video = Concat({video, data, i % 10 == 0 ? Bytes{} : Pattern(4)});
     if (count > 0) {
       ++handedBack;

@@ -23,10 +23,10 @@ public:
   }
 
   std::vector<Bytes> packets;
-  std::vector<Bytes> audio;            // whole, in order (first PTS 9000: unchanged)
-  std::vector<std::int64_t> packScrs;  // one pack per audio PTS
-  std::vector<std::int64_t> videoPts;  // of the accepted time-stamped video packets
-  Bytes video;                         // video payload that must come out
+  std::vector<Bytes> audio;           // whole, in order (first PTS 9000: unchanged)
+  std::vector<std::int64_t> packScrs; // one pack per audio PTS
+  std::vector<std::int64_t> videoPts; // of the accepted time-stamped video packets
+  Bytes video;                        // video payload that must come out
 
 private:
   std::uint32_t Next(std::uint32_t below) {
