@@ -194,6 +194,16 @@ void File::Close() {
     throw FileError(FileError::Operation::Close, m_path, errno);
 }
 
+void File::Remove() noexcept {
+  if (!IsOpen())
+    return;
+  struct stat info {};
+  const bool regular = ::fstat(m_fd, &info) == 0 && S_ISREG(info.st_mode);
+  Discard();
+  if (regular)
+    ::unlink(m_path.c_str());
+}
+
 bool File::IsSameFileAs(const std::string& otherPath) const {
   struct stat mine {};
   struct stat other {};

@@ -59,6 +59,9 @@ public:
   void Write(const void* source, std::size_t count);
   // Flushes what is buffered and closes; raises when either fails.
   void Close();
+  // Gives up an output: closes without flushing and removes the file, if it is
+  // a regular file (never a device or a FIFO written in place).
+  void Remove() noexcept;
 
   // Whether this object refers to the same file on disk as the other path.
   bool IsSameFileAs(const std::string& otherPath) const;

@@ -6,27 +6,28 @@ namespace korvane {
 
 PvaPacketReader::Result PvaPacketReader::Next(std::uint8_t* buffer) {
   if (m_ended)
-    return {Status::EndOfInput, 0, 0};
+    return {Status::EndOfInput, 0, 0, false};
 
   std::size_t got = m_input.Read(buffer, PVA_HEADER_SIZE);
   if (got < PVA_HEADER_SIZE) {
     m_ended = true;
-    return {Status::EndOfInput, 0, got};
+    return {Status::EndOfInput, 0, got, got > 0};
   }
   if (!HasPvaSync(buffer))
-    return {Status::BadSync, 0, got};
+    return {Status::BadSync, 0, got, false};
 
   std::size_t payloadLength = PvaPacketHeader::Parse(buffer).payloadLength;
   if (payloadLength > PVA_MAX_PAYLOAD_SIZE)
-    return {Status::Oversized, 0, got};
+    return {Status::Oversized, 0, got, false};
 
   std::size_t payload = m_input.Read(buffer + PVA_HEADER_SIZE, payloadLength);
-  if (payload < payloadLength) {
+  const bool cutShort = payload < payloadLength;
+  if (cutShort) {
     m_ended = true;
     buffer[6] = static_cast<std::uint8_t>(payload >> 8);
     buffer[7] = static_cast<std::uint8_t>(payload);
   }
-  return {Status::Packet, PVA_HEADER_SIZE + payload, got + payload};
+  return {Status::Packet, PVA_HEADER_SIZE + payload, got + payload, cutShort};
 }
 
 } // namespace korvane

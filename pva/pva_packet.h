@@ -55,6 +55,9 @@ public:
     Status status;
     std::size_t totalLength; // header plus the payload bytes that arrived
     std::uint64_t bytesRead; // what this call took from the file
+    // The end of the file cut this packet short: a Packet with its payload
+    // cut, or an EndOfInput after 1 to 7 header bytes (bytesRead of them).
+    bool cutShort = false;
   };
 
   explicit PvaPacketReader(File& input) : m_input(input) {}

@@ -51,15 +51,30 @@ RunOutcome ConversionRun::Execute() {
 
   std::uint8_t packet[PVA_MAX_PACKET_SIZE];
   PvaPacketReader reader(input);
-  bool formatError = false;
+  InputEnd end;
   for (;;) {
+    if (m_host.StopRequested()) {
+      end.reason = InputEnd::Reason::Stopped;
+      break;
+    }
     const PvaPacketReader::Result next = reader.Next(packet);
-    if (next.status == PvaPacketReader::Status::EndOfInput)
+    if (next.status == PvaPacketReader::Status::EndOfInput) {
+      if (next.cutShort) {
+        end.cutShortBytes = next.bytesRead;
+        end.offset += next.bytesRead;
+      }
       break;
+    }
     if (next.status != PvaPacketReader::Status::Packet) {
-      m_host.ShowMessage(FormatErrorText());
-      formatError = true;
+      end.reason =
+          next.status == PvaPacketReader::Status::BadSync ? InputEnd::Reason::BadSync : InputEnd::Reason::Oversized;
       break;
+    }
+    m_host.PacketRead(packet, next.totalLength, end.offset);
+    end.offset += next.bytesRead;
+    if (next.cutShort) {
+      end.cutShortBytes = next.bytesRead;
+      end.tailHandedOn = true;
     }
     progress.Advance(next.bytesRead);
     std::uint8_t* answer = nullptr;
@@ -67,6 +82,16 @@ RunOutcome ConversionRun::Execute() {
     if (count > 0)
       output.Write(answer, static_cast<std::size_t>(count));
   }
+  m_host.InputEnded(end);
+
+  if (end.reason == InputEnd::Reason::Stopped) {
+    input.Close();
+    output.Remove();
+    return RunOutcome::Stopped;
+  }
+  const bool formatError = end.reason != InputEnd::Reason::EndOfInput;
+  if (formatError)
+    m_host.ShowMessage(FormatErrorText());
 
   std::uint8_t* answer = nullptr;
   const std::int32_t count = Finish(muxer, packet, answer);

@@ -11,6 +11,7 @@ enum class RunOutcome {
   ConverterUnavailable, // the converter could not get its buffers; the output was finished
   InputNotOpened,       // nothing written
   OutputNotCreated,     // nothing written
+  Stopped,              // the host stopped the run; the output was removed, no message shown
 };
 
 } // namespace korvane

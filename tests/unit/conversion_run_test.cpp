@@ -172,6 +172,99 @@ TEST_F(RunTest, ProgressIsTheTruncatedPercentageOfBytesRead) {
   EXPECT_EQ(ProgressReporter::Position(150, 100), 100) << "a growing file stops the bar at its end";
 }
 
+// What the host learns of the input beside the conversion: every packet with
+// its offset, then once how reading ended.
+struct InputEndCase {
+  const char* name;
+  Bytes input;
+  std::vector<test::RecordingHost::Seen> seen;
+  InputEnd::Reason reason;
+  std::uint64_t offset;
+  std::uint64_t cutShortBytes;
+  bool tailHandedOn;
+};
+
+class InputEndTest : public RunTest, public ::testing::WithParamInterface<InputEndCase> {};
+
+TEST_P(InputEndTest, HostSeesEveryPacketAndHowReadingEnded) {
+  const InputEndCase& c = GetParam();
+  for (auto run : {&RunElementaryStream, &RunProgramStream}) {
+    m_host.packetsSeen.clear();
+    m_host.ends.clear();
+    run(m_host, Input(c.input), m_output, BlockAllocator::Heap());
+    EXPECT_EQ(m_host.packetsSeen, c.seen);
+    ASSERT_EQ(m_host.ends.size(), 1u);
+    EXPECT_EQ(m_host.ends[0].reason, c.reason);
+    EXPECT_EQ(m_host.ends[0].offset, c.offset);
+    EXPECT_EQ(m_host.ends[0].cutShortBytes, c.cutShortBytes);
+    EXPECT_EQ(m_host.ends[0].tailHandedOn, c.tailHandedOn);
+  }
+}
+
+const Bytes k100 = test::PvaPacket(3, 0, test::Pattern(92)); // 100 bytes, skipped by both converters
+Bytes BadSync() {
+  Bytes bad = k100;
+  bad[0] = 0x42;
+  return bad;
+}
+Bytes Oversized() {
+  Bytes packet = k100;
+  packet[6] = 0x17; // payloadLength 6137
+  packet[7] = 0xF9;
+  return packet;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, InputEndTest,
+    ::testing::Values(
+        InputEndCase{"Empty", {}, {}, InputEnd::Reason::EndOfInput, 0, 0, false},
+        InputEndCase{
+            "Whole", test::Concat({k100, k100}), {{0, 100}, {100, 100}}, InputEnd::Reason::EndOfInput, 200, 0, false},
+        InputEndCase{"PayloadCut",
+                     test::Concat({k100, test::Slice(k100, 0, 30)}),
+                     {{0, 100}, {100, 30}},
+                     InputEnd::Reason::EndOfInput,
+                     130,
+                     30,
+                     true},
+        InputEndCase{"HeaderCut",
+                     test::Concat({k100, test::Slice(k100, 0, 5)}),
+                     {{0, 100}},
+                     InputEnd::Reason::EndOfInput,
+                     105,
+                     5,
+                     false},
+        InputEndCase{
+            "BadSync", test::Concat({k100, BadSync(), k100}), {{0, 100}}, InputEnd::Reason::BadSync, 100, 0, false},
+        InputEndCase{
+            "Oversized", test::Concat({k100, Oversized()}), {{0, 100}}, InputEnd::Reason::Oversized, 100, 0, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A stop asked for between packets: nothing more is read, no end code is
+// written, no message shown, and the output is gone.
+TEST_F(RunTest, StoppedRunRemovesItsOutputAndSaysNothing) {
+  const Bytes input = test::Concat({test::VideoPacketWithPts(1, 0, test::Pattern(100)), k100, k100});
+  for (auto run : {&RunElementaryStream, &RunProgramStream}) {
+    m_host = {};
+    m_host.stopBeforePacket = 2;
+    EXPECT_EQ(run(m_host, Input(input), m_output, BlockAllocator::Heap()), RunOutcome::Stopped);
+    EXPECT_FALSE(OutputExists());
+    EXPECT_TRUE(m_host.messages.empty());
+    EXPECT_EQ(m_host.packetsSeen.size(), 2u);
+    ASSERT_EQ(m_host.ends.size(), 1u);
+    EXPECT_EQ(m_host.ends[0].reason, InputEnd::Reason::Stopped);
+    EXPECT_EQ(m_host.ends[0].offset, 112u + 100u);
+  }
+}
+
+TEST_F(RunTest, StoppedRunLeavesADeviceOutputInPlace) {
+  if (!std::filesystem::exists("/dev/null"))
+    GTEST_SKIP();
+  m_host.stopBeforePacket = 0;
+  EXPECT_EQ(RunProgramStream(m_host, Input(k100), "/dev/null"), RunOutcome::Stopped);
+  EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+}
+
 TEST_F(RunTest, ExistingOutputIsReplaced) {
   test::WriteFile(m_output, test::Pattern(5000));
   Elementary({});
