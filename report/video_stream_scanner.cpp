@@ -1,0 +1,112 @@
+#include "report/video_stream_scanner.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace korvane::report {
+
+static_assert(kSequenceHeaderBytes >= kSequenceExtensionBytes && kSequenceHeaderBytes >= kPictureHeaderBytes);
+
+void VideoStreamScanner::Feed(const std::uint8_t* bytes, std::size_t size) {
+  std::size_t at = 0;
+  if (m_codeNext && size > 0) {
+    m_codeNext = false;
+    StartCode(bytes[0]);
+    at = 1;
+  }
+  while (at < size) {
+    // Every start code prefix ends in 01: look for those, then at the two bytes before.
+    const auto* one = static_cast<const std::uint8_t*>(std::memchr(bytes + at, 0x01, size - at));
+    const std::size_t end = one ? static_cast<std::size_t>(one - bytes) + 1 : size;
+    Take(bytes + at, end - at);
+    if (one && FollowsTwoZeros(bytes, end - 1)) {
+      if (end == size) {
+        m_codeNext = true;
+      } else {
+        StartCode(bytes[end]);
+        at = end + 1;
+        continue;
+      }
+    }
+    at = end;
+  }
+  KeepTrailingZeros(bytes, size);
+}
+
+bool VideoStreamScanner::FollowsTwoZeros(const std::uint8_t* bytes, std::size_t at) const {
+  if (at >= 2)
+    return bytes[at - 1] == 0 && bytes[at - 2] == 0;
+  if (at == 1)
+    return bytes[0] == 0 && m_zeros >= 1;
+  return m_zeros >= 2;
+}
+
+void VideoStreamScanner::KeepTrailingZeros(const std::uint8_t* bytes, std::size_t size) {
+  if (m_codeNext) {
+    m_zeros = 0;
+    return;
+  }
+  for (std::size_t i = size; i > 0 && i + 2 > size; --i) {
+    if (bytes[i - 1] != 0) {
+      m_zeros = static_cast<unsigned>(size - i);
+      return;
+    }
+  }
+  m_zeros = std::min(2u, m_zeros + static_cast<unsigned>(size));
+}
+
+void VideoStreamScanner::StartCode(std::uint8_t code) {
+  m_capture = Capture::None;
+  m_have = 0;
+  if (m_sequenceHeader && !m_codecKnown) {
+    // In ISO/IEC 13818-2 video a sequence_extension follows the sequence
+    // header at once; in ISO/IEC 11172-2 video no extension does.
+    if (code == kExtensionStartCode) {
+      m_capture = Capture::SequenceExtension;
+      m_wanted = kSequenceExtensionBytes;
+      return;
+    }
+    m_codecKnown = true;
+  }
+  if (code == kSequenceHeaderCode && !m_sequenceHeader) {
+    m_capture = Capture::SequenceHeader;
+    m_wanted = kSequenceHeaderBytes;
+  } else if (code == kPictureStartCode) {
+    m_capture = Capture::PictureHeader;
+    m_wanted = kPictureHeaderBytes;
+  }
+}
+
+void VideoStreamScanner::Take(const std::uint8_t* bytes, std::size_t size) {
+  if (m_capture == Capture::None)
+    return;
+  const std::size_t count = std::min(size, m_wanted - m_have);
+  std::memcpy(m_bytes.data() + m_have, bytes, count);
+  m_have += count;
+  if (m_have == m_wanted)
+    Captured();
+}
+
+void VideoStreamScanner::Captured() {
+  switch (m_capture) {
+  case Capture::SequenceHeader: m_sequenceHeader = ParseSequenceHeader(m_bytes.data(), m_have); break;
+  case Capture::SequenceExtension:
+    m_sequenceExtension = ParseSequenceExtension(m_bytes.data(), m_have);
+    m_codecKnown = true;
+    break;
+  case Capture::PictureHeader:
+    if (ParsePictureCodingType(m_bytes.data(), m_have))
+      ++m_pictures;
+    break;
+  case Capture::None: break;
+  }
+  m_capture = Capture::None;
+}
+
+std::optional<VideoFormat> VideoStreamScanner::Format() const {
+  if (!m_sequenceHeader)
+    return std::nullopt;
+  return DescribeVideo(*m_sequenceHeader, m_sequenceExtension);
+}
+
+} // namespace korvane::report
