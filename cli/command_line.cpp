@@ -3,6 +3,18 @@
 #include <string_view>
 
 namespace korvane::cli {
+namespace {
+
+// --info reads and reports; it writes no output to choose or name.
+const char* InfoClash(const CommandLine& line) {
+  if (line.json && !line.info)
+    return "--json goes with --info";
+  if (line.info && (line.elementaryStream || line.output))
+    return "--info converts nothing: it takes neither --m2v nor -o";
+  return nullptr;
+}
+
+} // namespace
 
 std::optional<CommandLine> ParseCommandLine(int argc, const char* const* argv, std::string& error) {
   CommandLine line;
@@ -15,6 +27,10 @@ std::optional<CommandLine> ParseCommandLine(int argc, const char* const* argv, s
       optionsEnded = true;
     } else if (arg == "--m2v") {
       line.elementaryStream = true;
+    } else if (arg == "--info") {
+      line.info = true;
+    } else if (arg == "--json") {
+      line.json = true;
     } else if (arg == "-h" || arg == "--help") {
       line.help = true;
     } else if (arg == "--version") {
@@ -38,6 +54,10 @@ std::optional<CommandLine> ParseCommandLine(int argc, const char* const* argv, s
     error = "no input file given";
     return std::nullopt;
   }
+  if (const char* clash = InfoClash(line)) {
+    error = clash;
+    return std::nullopt;
+  }
   if (line.output && line.inputs.size() != 1) {
     error = "-o takes a single input file";
     return std::nullopt;
@@ -47,11 +67,15 @@ std::optional<CommandLine> ParseCommandLine(int argc, const char* const* argv, s
 
 std::string UsageText() {
   return "Usage: korvane-cli [--m2v] [-o OUT] FILE...\n"
+         "       korvane-cli --info [--json] FILE...\n"
          "Converts PVA recordings into MPEG-2 program streams.\n"
          "\n"
          "  FILE        a PVA recording; the output is FILE.mpg (FILE.m2v with --m2v)\n"
          "  --m2v       write the bare MPEG video elementary stream instead\n"
          "  -o OUT      write to OUT instead (one input only)\n"
+         "  --info      report what each recording holds (formats, duration, gaps,\n"
+         "              damage) on standard output; convert nothing\n"
+         "  --json      with --info: one JSON array, an object per recording\n"
          "  -h, --help  show this text\n"
          "  --version   show the version\n"
          "\n"

@@ -8,6 +8,8 @@ namespace korvane::cli {
 
 struct CommandLine {
   bool elementaryStream = false; // --m2v
+  bool info = false;             // --info: report on each recording, convert nothing
+  bool json = false;             // --json, with --info
   bool help = false;
   bool version = false;
   std::optional<std::string> output; // -o, with a single input only

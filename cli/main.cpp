@@ -7,6 +7,7 @@
 
 #include "cli/command_line.h"
 #include "cli/console_host.h"
+#include "cli/info_command.h"
 #include "platform/file.h"
 #include "runs/elementary_stream_run.h"
 #include "runs/program_stream_run.h"
@@ -59,6 +60,9 @@ int main(int argc, char** argv) {
     std::printf("korvane-cli %s\n", KORVANE_VERSION);
     return 0;
   }
+
+  if (line->info)
+    return cli::RunInfo(*line, stdout, stderr);
 
   cli::ConsoleHost host(stderr, ::isatty(STDERR_FILENO) == 1);
   bool allClean = true;

@@ -22,13 +22,13 @@ struct StreamSpan {
   std::int64_t start = 0; // its earliest time stamp before its first jump
 };
 
-StreamSpan Place(const TimeStampTrack& track, std::int64_t base, std::int64_t endAfterLast) {
+StreamSpan Place(const TimeStampTrack& track, std::int64_t base) {
   StreamSpan span;
   span.present = !track.Empty();
   span.base = base;
   span.earliest = base + track.Earliest();
   span.latest = base + track.Latest();
-  span.end = std::max(span.latest, base + track.Last() + endAfterLast);
+  span.end = span.latest;
   span.start = base + track.EarliestBeforeFirstJump();
   return span;
 }
@@ -56,14 +56,17 @@ RecordingReport RecordingAnalyzer::Report() const {
   const std::int64_t audioBase = m_audioTimes.Epoch();
   const std::int64_t videoBase =
       m_audioTimes.Empty() ? m_videoTimes.Epoch() : audioBase + Signed33(m_videoTimes.Epoch() - audioBase);
-  const std::int64_t picture = report.video.format ? FramePeriodTicks(report.video.format->frameRate) : 0;
-  const auto& frame = report.audio.format;
-  const std::int64_t framesBehindLastPts =
-      frame ? static_cast<std::int64_t>(m_audioFrames.FramesSinceMark() * frame->samplesPerFrame * kTicksPerSecond /
-                                        frame->sampleRate)
-            : 0;
-  const StreamSpan video = Place(m_videoTimes, videoBase, picture);
-  const StreamSpan audio = Place(m_audioTimes, audioBase, framesBehindLastPts);
+  StreamSpan video = Place(m_videoTimes, videoBase);
+  StreamSpan audio = Place(m_audioTimes, audioBase);
+  // The latest picture is shown for a frame period; the audio frames behind
+  // the last audio PTS play on after it.
+  if (const auto& format = report.video.format)
+    video.end += FramePeriodTicks(format->frameRate);
+  if (const auto& frame = report.audio.format) {
+    const auto behindLastPts = static_cast<std::int64_t>(m_audioFrames.FramesSinceMark() * frame->samplesPerFrame *
+                                                         kTicksPerSecond / frame->sampleRate);
+    audio.end = std::max(audio.end, audioBase + m_audioTimes.Last() + behindLastPts);
+  }
   if (!video.present && !audio.present)
     return report;
 
