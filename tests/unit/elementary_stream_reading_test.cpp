@@ -171,7 +171,7 @@ TEST(AudioFrameWalker, FindsItsStepAgainAfterMissingBytes) {
   walker.LoseStep();
   walker.Mark();
   walker.Feed(frames.data() + 6 * 576 + 50, 4 * 576 - 50); // from inside the seventh
-  EXPECT_EQ(walker.Frames(), 5u + 3u); // the fifth frame's header had arrived
+  EXPECT_EQ(walker.Frames(), 5u + 3u);                     // the fifth frame's header had arrived
   EXPECT_EQ(walker.FramesSinceMark(), 3u);
 }
 

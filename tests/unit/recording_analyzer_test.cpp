@@ -162,6 +162,14 @@ TEST(RecordingAnalyzer, MeasuresDurationToTheEndOfTheLastFrameAndPicture) {
   EXPECT_TRUE(videoLonger.gaps.empty());
 }
 
+TEST(RecordingAnalyzer, EndsVideoAtItsLatestPictureNotItsLastInFileOrder) {
+  // A P-picture is sent before the B-pictures shown ahead of it.
+  std::vector<Bytes> packets = {AudioStart(test::AudioPes(100000, Mp2Frame())), VideoStamp(100000, kSequenceStart),
+                                VideoStamp(100000 + 3 * 3600), VideoStamp(100000 + 3600),
+                                VideoStamp(100000 + 2 * 3600)};
+  EXPECT_EQ(Analyze(packets).duration, 4 * 3600);
+}
+
 TEST(RecordingAnalyzer, ContinuesTheClockAcross2Pow33) {
   const RecordingReport report = Analyze(EvenRecording(k2Pow33 - 5 * 2160, 0, 10, 6));
   EXPECT_EQ(report.clockWraps, 1u);
