@@ -53,7 +53,7 @@ AudioPayloadPart AudioPesTracker::Take(const std::uint8_t* payload, std::size_t 
   const PesStart start = ReadPesStart(payload, size);
   if (!start.accepted || (!start.pts && !m_started))
     return {};
-  const bool previousShort = m_started && m_remaining > 0;
+  const bool previousShort = m_remaining > 0;
   if (previousShort)
     ++m_incompletePes;
   m_started = true;
