@@ -28,6 +28,7 @@ private:
   void StartCode(std::uint8_t code);
   void Take(const std::uint8_t* bytes, std::size_t size);
   void Captured();
+  std::size_t NextPrefixEnd(const std::uint8_t* bytes, std::size_t size, std::size_t from) const;
   bool FollowsTwoZeros(const std::uint8_t* bytes, std::size_t at) const;
   void KeepTrailingZeros(const std::uint8_t* bytes, std::size_t size);
 
