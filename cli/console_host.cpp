@@ -1,8 +1,19 @@
 #include "cli/console_host.h"
 
+#include "cli/report_text.h"
+
 namespace korvane::cli {
 
-void ConsoleHost::BeginFile(const std::string& inputPath) { m_input = inputPath; }
+void ConsoleHost::BeginFile(const std::string& inputPath) {
+  m_input = inputPath;
+  m_analyzer = {};
+}
+
+void ConsoleHost::PacketRead(const std::uint8_t* packet, std::size_t length, std::uint64_t offset) {
+  m_analyzer.Packet(packet, length, offset);
+}
+
+void ConsoleHost::InputEnded(const InputEnd& end) { m_analyzer.InputEnded(end); }
 
 void ConsoleHost::EndLine() {
   if (m_lineOpen) {
@@ -13,7 +24,10 @@ void ConsoleHost::EndLine() {
 
 void ConsoleHost::ShowMessage(std::string_view text) {
   EndLine();
-  std::fprintf(m_stream, "%s: %.*s\n", m_input.c_str(), static_cast<int>(text.size()), text.data());
+  std::string findings;
+  if (text == "Ready!")
+    findings.append(" ").append(ConversionFindings(m_analyzer.Report()));
+  std::fprintf(m_stream, "%s: %.*s%s\n", m_input.c_str(), static_cast<int>(text.size()), text.data(), findings.c_str());
   std::fflush(m_stream);
 }
 

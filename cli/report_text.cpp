@@ -140,7 +140,7 @@ std::string ConversionFindings(const report::RecordingReport& report) {
   std::string text = report.duration ? DurationText(*report.duration) : "no time stamps";
   const std::string damage = DamageText(report.damage);
   if (!damage.empty())
-    text += "; " + damage;
+    text += "; damage: " + damage;
   return text;
 }
 

@@ -12,7 +12,8 @@ namespace korvane::cli {
 std::string ReportText(const std::string& file, std::uint64_t size, const report::RecordingReport& report);
 
 // What a conversion's final line ends with: the duration and, when there is
-// any, the damage in short ("4.010 s", "4.010 s; cut short by 1,234 bytes").
+// any, the damage in short ("4.010 s", "4.010 s; damage: last packet cut
+// short (1,234 bytes)").
 std::string ConversionFindings(const report::RecordingReport& report);
 
 // A span of 90 kHz ticks: "4.010 s" below a minute, "2:13:20.040" above.

@@ -1,5 +1,7 @@
 #include "report/recording_analyzer.h"
 
+#include <algorithm>
+
 #include "pva/pva_packet.h"
 
 namespace korvane::report {

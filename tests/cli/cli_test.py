@@ -59,7 +59,7 @@ class CliTest(unittest.TestCase):
         result = self.cli("--m2v", rec)
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual(self.read("rec.pva.m2v"), data + END_CODE)
-        self.assertEqual(result.stderr, f"{rec}: Ready!\n", "no progress bar when stderr is no terminal")
+        self.assertEqual(result.stderr, f"{rec}: Ready! 0.000 s\n", "no progress bar when stderr is no terminal")
         self.assertEqual(result.stdout, "")
 
     def test_program_stream_is_the_default_and_o_renames(self):
@@ -75,9 +75,10 @@ class CliTest(unittest.TestCase):
         missing = self.path("missing.pva")
         result = self.cli(bad, missing, good)
         self.assertEqual(result.returncode, 1)
-        self.assertIn(f"{bad}: FormatFehler\n{bad}: Ready!\n", result.stderr)
+        self.assertIn(f"{bad}: FormatFehler\n{bad}: Ready! no time stamps; damage: no packet sync at byte 0, "
+                      "nothing read after it\n", result.stderr)
         self.assertIn(f'{missing}: Cannot open PVA input file:\n"{missing}"\n', result.stderr)
-        self.assertIn(f"{good}: Ready!\n", result.stderr)
+        self.assertIn(f"{good}: Ready! no time stamps\n", result.stderr)
         self.assertEqual(self.read("bad.pva.mpg"), END_CODE, "the output is still finished")
         self.assertEqual(self.read("good.pva.mpg"), END_CODE)
 

@@ -193,6 +193,24 @@ class DamageAsPutIn(unittest.TestCase):
         self.assertAlmostEqual(report["duration"], ffprobe(source("pal_wide"))["duration"] + 10, delta=2e-6)
 
 
+class ConversionLine(unittest.TestCase):
+    """Every conversion, in both modes, ends its line with the recording's duration and, when
+    there is any, its damage, as --info reads them."""
+
+    def test_line_ends_with_duration_and_damage(self):
+        plain, _ = write_recording("line_plain", "ntsc", ["--seed", "31", "--split-audio"])
+        cut, _ = write_recording("line_cut", "pal_wide", ["--seed", "32", "--split-audio", "--cut", "audio"])
+        for recording, damaged in ((plain, False), (cut, True)):
+            readable = dict(line.split(None, 1) for line in run_cli("--info", str(recording)).stdout.splitlines()[1:])
+            findings = readable["duration"] + ("; damage: " + readable["damage"] if damaged else "")
+            for mode in ([], ["--m2v"]):
+                with self.subTest(recording=recording.name, mode=mode):
+                    output = WORK / f"{recording.name}{'.m2v' if mode else '.mpg'}"
+                    done = run_cli(*mode, "-o", str(output), str(recording))
+                    self.assertEqual(done.returncode, 0, done.stderr)
+                    self.assertTrue(done.stderr.splitlines()[-1].endswith(" " + findings), done.stderr)
+
+
 class CommandLine(unittest.TestCase):
     def test_readable_report_of_the_sample(self):
         done = run_cli("--info", str(SAMPLE))
