@@ -1,0 +1,21 @@
+#pragma once
+
+namespace korvane::cli {
+
+// SIGINT, SIGTERM and SIGHUP ask the conversions to stop; the handler only
+// notes the signal, and a run sees it between two packets. A signal that was
+// ignored when the program started stays ignored.
+//
+// The handler is installed without SA_RESTART, so a blocking open (a FIFO
+// output without a reader) gives up at once instead of waiting.
+void InstallInterruptHandlers();
+// Blocks the three signals in the calling thread, for helper threads that
+// must leave them to the thread that converts.
+void BlockInterruptSignals();
+// The signal received, or 0.
+int InterruptSignal();
+// Ends the program by the signal received, as the shell expects of an
+// interrupted program: default action restored, the signal raised again.
+[[noreturn]] void EndByInterruptSignal();
+
+} // namespace korvane::cli

@@ -1,0 +1,111 @@
+#include "cli/progress_line.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace korvane::cli {
+namespace {
+
+constexpr std::size_t kShortestName = 12;
+constexpr std::size_t kNarrowestBar = 10;
+constexpr double kBytesPerMegabyte = 1e6;
+constexpr double kSecondsBeforeSpeed = 0.25; // too early, the speed says nothing yet
+
+std::string Format(const char* pattern, double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, pattern, value);
+  return text;
+}
+
+std::string Clock(double seconds) {
+  const auto whole = static_cast<long long>(seconds + 0.5);
+  char text[32];
+  if (whole >= 3600)
+    std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", whole / 3600, whole / 60 % 60, whole % 60);
+  else
+    std::snprintf(text, sizeof text, "%lld:%02lld", whole / 60, whole % 60);
+  return text;
+}
+
+double Fraction(const ProgressSnapshot& snapshot) {
+  return std::min(1.0, static_cast<double>(snapshot.done) / static_cast<double>(snapshot.total));
+}
+
+// Whole percent, rounded down: 100% only once everything is done.
+std::string Percent(double fraction) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%3d%%", static_cast<int>(fraction * 100.0));
+  return text;
+}
+
+std::vector<std::string> Figures(const ProgressSnapshot& snapshot) {
+  std::vector<std::string> figures;
+  const double megabytes = static_cast<double>(snapshot.done) / kBytesPerMegabyte;
+  if (snapshot.total > 0)
+    figures.push_back(Percent(Fraction(snapshot)));
+  else
+    figures.push_back(Format("%.1f MB", megabytes));
+  if (snapshot.seconds < kSecondsBeforeSpeed || snapshot.done == 0)
+    return figures;
+  const double rate = megabytes / snapshot.seconds;
+  figures.push_back(Format("%.1f MB/s", rate));
+  if (snapshot.total > snapshot.done)
+    figures.push_back(Clock(static_cast<double>(snapshot.total - snapshot.done) / kBytesPerMegabyte / rate) + " left");
+  return figures;
+}
+
+std::string Joined(const std::vector<std::string>& figures) {
+  std::string text;
+  for (const std::string& figure : figures)
+    text += (text.empty() ? "" : "  ") + figure;
+  return text;
+}
+
+// Keeps the end of a name, where a path says most, and marks the cut. A cut
+// never falls inside a UTF-8 sequence.
+std::string ShortenFromFront(std::string_view name, std::size_t room) {
+  if (name.size() <= room)
+    return std::string(name);
+  if (room <= 3)
+    return std::string(room, '.');
+  std::size_t from = name.size() - (room - 3);
+  while (from < name.size() && (static_cast<unsigned char>(name[from]) & 0xC0) == 0x80)
+    ++from;
+  return "..." + std::string(name.substr(from));
+}
+
+std::string Bar(double fraction, std::size_t cells) {
+  const auto filled = static_cast<std::size_t>(fraction * static_cast<double>(cells));
+  std::string bar(1, '[');
+  bar.append(filled, '#').append(cells - filled, '.').append(1, ']');
+  return bar;
+}
+
+} // namespace
+
+std::string LayoutProgressLine(const ProgressSnapshot& snapshot, std::size_t columns) {
+  if (columns < 2)
+    return {};
+  const std::size_t width = columns - 1;
+  std::vector<std::string> figures = Figures(snapshot);
+  while (figures.size() > 1 && Joined(figures).size() + 1 + kShortestName > width)
+    figures.pop_back();
+  const std::string tail = Joined(figures);
+
+  const std::size_t nameRoom = width > tail.size() + 1 ? width - tail.size() - 1 : 0;
+  const std::size_t nameShare = std::max(width * 2 / 5, kShortestName);
+  std::string line = ShortenFromFront(snapshot.name, std::min(nameRoom, nameShare));
+
+  const std::size_t used = line.size() + 1 + tail.size();
+  if (snapshot.total > 0 && width >= used + 3 + kNarrowestBar)
+    line.append(1, ' ').append(Bar(Fraction(snapshot), width - used - 3));
+  if (!line.empty())
+    line.append(1, ' ');
+  line.append(tail);
+  if (line.size() > width)
+    line.resize(width);
+  return line;
+}
+
+} // namespace korvane::cli
