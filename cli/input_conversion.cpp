@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <new>
 #include <unistd.h>
 
 #include "cli/command_line.h"
@@ -117,16 +118,15 @@ void InputConversion::Convert(RunObserver* observer) {
     host.Attach(meter.emplace(m_console, DisplayedInputName(m_job.input), m_probe.length));
   if (observer)
     host.Attach(*observer);
+  bool outOfMemory = false;
   try {
     m_outcome = m_job.elementaryStream ? RunElementaryStream(host, m_readPath, m_writePath)
                                        : RunProgramStream(host, m_readPath, m_writePath);
   } catch (const FileError& error) {
     m_fileError = error;
+  } catch (const std::bad_alloc&) {
+    outOfMemory = true;
   }
-  Judge(host);
-}
-
-void InputConversion::Judge(const ConversionHost& host) {
   const int outputError = m_outputRelay ? m_outputRelay->Finish() : 0;
   const bool readToTheEnd = host.inputEnded() && host.end().reason == InputEnd::Reason::EndOfInput;
   const int inputError = m_inputRelay ? m_inputRelay->Finish(readToTheEnd) : 0;
@@ -135,7 +135,15 @@ void InputConversion::Judge(const ConversionHost& host) {
   m_facts.end.offset = host.bytesRead();
   m_facts.packets = host.packets();
   m_facts.partialOutput = (m_outputRelay || m_replacing->writesInPlace()) && host.packets() > 0;
+  if (outOfMemory)
+    m_facts.result = Result::NoMemory;
+  else
+    Judge(outputError, inputError);
+}
 
+// What became of the input, the most telling reason first: an interrupt,
+// then a failed file, then what the run returned.
+void InputConversion::Judge(int outputError, int inputError) {
   if (InterruptSignal() != 0)
     m_facts.result = Result::Interrupted;
   else if (outputError != 0)
@@ -153,7 +161,7 @@ void InputConversion::Judge(const ConversionHost& host) {
     m_facts.result = Result::NoMemory;
   else if (*m_outcome == RunOutcome::Stopped)
     m_facts.result = Result::Interrupted;
-  else if (host.packets() == 0)
+  else if (m_facts.packets == 0)
     m_facts.result = Result::NoPackets;
   else
     m_facts.result = *m_outcome == RunOutcome::FormatError ? Result::DamagedPacket : Result::Converted;

@@ -39,7 +39,7 @@ private:
   bool OpenInput();
   bool PrepareOutput();
   void Convert(RunObserver* observer);
-  void Judge(const ConversionHost& host);
+  void Judge(int outputError, int inputError);
   void Settle();
 
   void Fail(FileFailure::Action action, const std::string& file, int systemError);

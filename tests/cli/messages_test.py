@@ -53,6 +53,8 @@ class MessageTable(CliCase):
          ['dir.pva: cannot open "dir.pva": Is a directory'], []),
         ("no output folder", {"rec.pva": REC}, ["-o", "nodir/out.mpg", "rec.pva"], 1,
          ['rec.pva: cannot create "nodir/out.mpg": No such file or directory'], []),
+        ("a folder as output", {"rec.pva": REC, "sub/x": b""}, ["-o", "sub", "rec.pva"], 1,
+         ['rec.pva: cannot create "sub": Is a directory'], []),
         ("a full device", {"rec.pva": REC}, ["--m2v", "-o", "/dev/full", "rec.pva"], 1,
          ['rec.pva: cannot write "/dev/full": No space left on device'], []),
         ("quiet and converted", {"rec.pva": REC}, ["-q", "rec.pva"], 0, [], ["rec.pva.mpg"]),
