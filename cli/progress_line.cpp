@@ -24,7 +24,7 @@ std::string Clock(double seconds) {
   if (whole >= 3600)
     std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", whole / 3600, whole / 60 % 60, whole % 60);
   else
-    std::snprintf(text, sizeof text, "%lld:%02lld", whole / 60, whole % 60);
+    std::snprintf(text, sizeof text, "%4lld:%02lld", whole / 60, whole % 60);
   return text;
 }
 
@@ -39,19 +39,20 @@ std::string Percent(double fraction) {
   return text;
 }
 
+// Each figure keeps its width from redraw to redraw, blank until it is
+// known, so the bar does not jump.
 std::vector<std::string> Figures(const ProgressSnapshot& snapshot) {
-  std::vector<std::string> figures;
   const double megabytes = static_cast<double>(snapshot.done) / kBytesPerMegabyte;
-  if (snapshot.total > 0)
-    figures.push_back(Percent(Fraction(snapshot)));
-  else
-    figures.push_back(Format("%.1f MB", megabytes));
-  if (snapshot.seconds < kSecondsBeforeSpeed || snapshot.done == 0)
-    return figures;
-  const double rate = megabytes / snapshot.seconds;
-  figures.push_back(Format("%.1f MB/s", rate));
-  if (snapshot.total > snapshot.done)
-    figures.push_back(Clock(static_cast<double>(snapshot.total - snapshot.done) / kBytesPerMegabyte / rate) + " left");
+  const bool timed = snapshot.seconds >= kSecondsBeforeSpeed && snapshot.done > 0;
+  const double rate = timed ? megabytes / snapshot.seconds : 0.0;
+  std::vector<std::string> figures;
+  figures.push_back(snapshot.total > 0 ? Percent(Fraction(snapshot)) : Format("%8.1f MB", megabytes));
+  figures.push_back(timed ? Format("%6.1f MB/s", rate) : std::string(11, ' '));
+  if (snapshot.total > 0) {
+    const std::uint64_t left = snapshot.total - std::min(snapshot.total, snapshot.done);
+    figures.push_back(timed ? Clock(static_cast<double>(left) / kBytesPerMegabyte / rate) + " left"
+                            : std::string(12, ' '));
+  }
   return figures;
 }
 
@@ -88,18 +89,20 @@ std::string LayoutProgressLine(const ProgressSnapshot& snapshot, std::size_t col
   if (columns < 2)
     return {};
   const std::size_t width = columns - 1;
+  const std::size_t nameNeed = std::min(snapshot.name.size(), kShortestName);
+  const std::size_t barNeed = snapshot.total > 0 ? kNarrowestBar + 3 : 0; // " [" cells "]"
   std::vector<std::string> figures = Figures(snapshot);
-  while (figures.size() > 1 && Joined(figures).size() + 1 + kShortestName > width)
+  while (figures.size() > 1 && nameNeed + barNeed + 1 + Joined(figures).size() > width)
     figures.pop_back();
   const std::string tail = Joined(figures);
 
-  const std::size_t nameRoom = width > tail.size() + 1 ? width - tail.size() - 1 : 0;
-  const std::size_t nameShare = std::max(width * 2 / 5, kShortestName);
-  std::string line = ShortenFromFront(snapshot.name, std::min(nameRoom, nameShare));
-
-  const std::size_t used = line.size() + 1 + tail.size();
-  if (snapshot.total > 0 && width >= used + 3 + kNarrowestBar)
-    line.append(1, ' ').append(Bar(Fraction(snapshot), width - used - 3));
+  // What the name and the bar share.
+  const std::size_t room = width > tail.size() + 1 ? width - tail.size() - 1 : 0;
+  const bool withBar = barNeed > 0 && room >= nameNeed + barNeed;
+  const std::size_t nameRoom = std::min(withBar ? room - barNeed : room, std::max(width * 2 / 5, kShortestName));
+  std::string line = ShortenFromFront(snapshot.name, nameRoom);
+  if (withBar)
+    line.append(1, ' ').append(Bar(Fraction(snapshot), room - line.size() - 3));
   if (!line.empty())
     line.append(1, ' ');
   line.append(tail);

@@ -70,9 +70,9 @@ class ProgressLine(CliCase):
         self.assertGreaterEqual(len(bars), 3, "redrawn as the bytes come")
         for bar in bars:
             self.assertLessEqual(len(bar), 49, bar)
-            self.assertRegex(bar, r"^(standard input|\.\.\.[a-z ]+) \d+\.\d MB")
+            self.assertRegex(bar, r"^(standard input|\.\.\.[a-z ]+) +\d+\.\d MB")
+        self.assertTrue(any(bar.endswith(" MB/s") for bar in bars), "the speed, once it is known")
         self.assertLessEqual(len(bars[-1]), 29, "the last redraws fit the narrower terminal")
-        self.assertRegex(bars[-1], r"MB/s$")
 
     def test_a_file_shows_percent_with_a_long_name_shortened(self):
         name = "recordings-of-a-long-evening-" * 3 + "rec.pva"
@@ -88,7 +88,7 @@ class ProgressLine(CliCase):
                     self.assertLessEqual(len(bar), columns - 1, bar)
                     self.assertRegex(bar, r"^\.\.\..*rec\.pva .*\d+%")
                 if columns >= 50:
-                    self.assertRegex(bars[0], r"\[\.+\]   0%$")
+                    self.assertRegex(bars[0], r"\[\.+\]   0% *$")
 
     def test_quiet_draws_nothing(self):
         self.write("rec.pva", recording())
