@@ -154,12 +154,10 @@ class Replacing(CliCase):
                 self.assertEqual(result.returncode, 0)
                 self.assertEqual(stat.S_IMODE((self.dir / output).stat().st_mode), 0o640)
 
-    def test_devices_and_fifos_are_written_in_place(self):
+    def test_a_fifo_is_written_in_place(self):
+        # (Devices are not tried here: a fault would rename a file over one. The unit tests
+        # check that decision before anything is renamed; /dev/full in the message table.)
         self.write("rec.pva", REC)
-        result = self.cli("-o", "/dev/null", "rec.pva")
-        self.assertEqual(result.stderr, 'rec.pva: converted to "/dev/null"\n')
-        self.assertTrue(stat.S_ISCHR(os.stat("/dev/null").st_mode))
-
         os.mkfifo(self.dir / "out.fifo")
         received = []
         reader = threading.Thread(target=lambda: received.append((self.dir / "out.fifo").read_bytes()))
