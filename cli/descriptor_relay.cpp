@@ -1,10 +1,8 @@
 #include "cli/descriptor_relay.h"
 
 #include <cerrno>
-#include <csignal>
 #include <fcntl.h>
 #include <memory>
-#include <pthread.h>
 #include <unistd.h>
 
 #include "cli/interrupt.h"
@@ -88,26 +86,16 @@ void CloseAndForget(int& fd) {
   fd = -1;
 }
 
-// Starts a relay thread that leaves the interrupt signals to the converting
-// thread: they must reach the run, not a thread waiting on a pipe.
 template <typename Body>
 bool StartRelayThread(std::thread& thread, Body body) {
-  sigset_t all;
-  sigset_t previous;
-  sigfillset(&all);
-  pthread_sigmask(SIG_SETMASK, &all, &previous);
-  bool started = true;
+  const InterruptSignalsBlocked blocked;
   try {
-    thread = std::thread([body = std::move(body)]() mutable {
-      BlockInterruptSignals();
-      body();
-    });
+    thread = std::thread(std::move(body));
   } catch (const std::system_error& error) {
     errno = error.code().value();
-    started = false;
+    return false;
   }
-  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-  return started;
+  return true;
 }
 
 } // namespace

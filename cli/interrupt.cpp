@@ -34,13 +34,15 @@ void InstallInterruptHandlers() {
   }
 }
 
-void BlockInterruptSignals() {
+InterruptSignalsBlocked::InterruptSignalsBlocked() {
   sigset_t set;
   sigemptyset(&set);
   for (int signal : kInterruptSignals)
     sigaddset(&set, signal);
-  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+  pthread_sigmask(SIG_BLOCK, &set, &m_previous);
 }
+
+InterruptSignalsBlocked::~InterruptSignalsBlocked() { pthread_sigmask(SIG_SETMASK, &m_previous, nullptr); }
 
 int InterruptSignal() { return g_signal; }
 

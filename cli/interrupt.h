@@ -1,5 +1,7 @@
 #pragma once
 
+#include <csignal>
+
 namespace korvane::cli {
 
 // SIGINT, SIGTERM and SIGHUP ask the conversions to stop; the handler only
@@ -9,9 +11,19 @@ namespace korvane::cli {
 // The handler is installed without SA_RESTART, so a blocking open (a FIFO
 // output without a reader) gives up at once instead of waiting.
 void InstallInterruptHandlers();
-// Blocks the three signals in the calling thread, for helper threads that
-// must leave them to the thread that converts.
-void BlockInterruptSignals();
+// Blocks the three signals in the calling thread while it lives, so that a
+// thread started meanwhile inherits the mask and never takes them: they must
+// reach the thread that converts, not a helper waiting on a pipe.
+class InterruptSignalsBlocked {
+public:
+  InterruptSignalsBlocked();
+  ~InterruptSignalsBlocked();
+  InterruptSignalsBlocked(const InterruptSignalsBlocked&) = delete;
+  InterruptSignalsBlocked& operator=(const InterruptSignalsBlocked&) = delete;
+
+private:
+  sigset_t m_previous;
+};
 // The signal received, or 0.
 int InterruptSignal();
 // Ends the program by the signal received, as the shell expects of an
