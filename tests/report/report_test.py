@@ -194,21 +194,30 @@ class DamageAsPutIn(unittest.TestCase):
 
 
 class ConversionLine(unittest.TestCase):
-    """Every conversion, in both modes, ends its line with the recording's duration and, when
-    there is any, its damage, as --info reads them."""
+    """Every finished conversion, in both modes, ends its line with the recording's duration and,
+    when there is any, the audio the conversion had to mend, as --info reads them. Where reading
+    stopped and a cut tail, the line says in words of its own."""
 
-    def test_line_ends_with_duration_and_damage(self):
-        plain, _ = write_recording("line_plain", "ntsc", ["--seed", "31", "--split-audio"])
-        cut, _ = write_recording("line_cut", "pal_wide", ["--seed", "32", "--split-audio", "--cut", "audio"])
-        for recording, damaged in ((plain, False), (cut, True)):
+    RECORDINGS = {
+        "line_plain": ("ntsc", ["--seed", "31", "--split-audio"]),
+        "line_cut": ("pal_wide", ["--seed", "32", "--split-audio", "--cut", "audio"]),
+        "line_lost_pieces": ("ntsc", ["--seed", "33", "--split-audio", "--lose-audio-pieces", "2"]),
+        "line_bad_sync": ("ntsc", ["--seed", "34", "--split-audio", "--bad-sync-at", "0.5"]),
+    }
+
+    def test_line_ends_with_duration_and_mended_audio(self):
+        for name, (source_name, options) in self.RECORDINGS.items():
+            recording, account = write_recording(name, source_name, options)
             readable = dict(line.split(None, 1) for line in run_cli("--info", str(recording)).stdout.splitlines()[1:])
-            findings = readable["duration"] + ("; damage: " + readable["damage"] if damaged else "")
+            mended = [part for part in readable["damage"].split(", ") if "audio" in part]
+            findings = readable["duration"] + ("; damage: " + ", ".join(mended) if mended else "")
+            self.assertEqual(bool(mended), account["incomplete_audio_pes"] > 0)
             for mode in ([], ["--m2v"]):
-                with self.subTest(recording=recording.name, mode=mode):
-                    output = WORK / f"{recording.name}{'.m2v' if mode else '.mpg'}"
+                with self.subTest(recording=name, mode=mode):
+                    output = WORK / f"{name}{'.m2v' if mode else '.mpg'}"
                     done = run_cli(*mode, "-o", str(output), str(recording))
-                    self.assertEqual(done.returncode, 0, done.stderr)
-                    self.assertTrue(done.stderr.splitlines()[-1].endswith(" " + findings), done.stderr)
+                    self.assertEqual(done.returncode, 1 if account["format_error_at"] else 0, done.stderr)
+                    self.assertTrue(done.stderr.splitlines()[-1].endswith("; " + findings), done.stderr)
 
 
 class CommandLine(unittest.TestCase):
