@@ -2,8 +2,8 @@
 
 #include <QApplication>
 
-#include "app/framework/text_conversion.h"
 #include "app/framework/win_app.h"
+#include "app/local_text.h"
 #include "app/res/version_info.h"
 
 int main(int argc, char* argv[]) {
@@ -11,7 +11,7 @@ int main(int argc, char* argv[]) {
   // Qt needs its application object before any window. It takes its own
   // options (-platform, -display ...) from the command line; the program reads none.
   QApplication application(argc, argv);
-  QApplication::setApplicationVersion(FromUtf8(DottedVersion(kFileVersion)));
+  QApplication::setApplicationVersion(FromUtf8(kVersion));
   QGuiApplication::setDesktopFileName(QStringLiteral("korvane"));
   return AfxWinMain();
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "app/framework/command_map.h"
 #include "app/framework/win_app.h"
 
 namespace korvane::app {
@@ -10,13 +9,8 @@ class CPvaConverterApp : public CWinApp {
 public:
   // Runs the main dialog and returns false, so the program ends when it closes.
   bool InitInstance() override;
-  bool OnCommand(int id) override;
-
-private:
-  // F1: a short box saying what the dialog does.
-  void OnHelp();
-
-  static const CommandMapEntry<CPvaConverterApp> s_commandMap[];
+  // A short box saying what the dialog does.
+  void OnHelp() override;
 };
 
 extern CPvaConverterApp theApp;

@@ -3,7 +3,6 @@
 #include <QIcon>
 #include <QString>
 
-#include "app/framework/command_map.h"
 #include "app/framework/dialog.h"
 #include "app/framework/progress_ctrl.h"
 #include "runs/run_host.h"
@@ -24,9 +23,6 @@ public:
   void ShowMessage(std::string_view text) override;
   void ChooseInputAgain() override;
 
-  // The image shown while the minimised window is dragged.
-  QIcon OnQueryDragIcon() const { return m_hIcon; }
-
   CProgressCtrl m_progress;
   // Set by the file choice. The fields come back into the members only as
   // the dialog ends with OK, so text typed into the input field never
@@ -38,15 +34,13 @@ public:
 protected:
   void DoDataExchange(CDataExchange& exchange) override;
   bool OnInitDialog() override;
-  bool OnCommand(int id) override;
-  void OnPaint() override;
 
 private:
+  void CreateControls();
+
   void OnFile();
   void OnConvert();
   void OnM2v();
-
-  static const CommandMapEntry<CPvaConverterDlg> s_commandMap[];
 };
 
 } // namespace korvane::app

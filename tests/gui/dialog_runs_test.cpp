@@ -49,7 +49,7 @@ TEST_F(DialogRunTest, ConvertWritesWhatTheCommandLineWrites) {
   EXPECT_EQ(ReadFile(recording + ".mpg"), CommandLineOutput(recording, dir.File("cli.mpg"), false));
   ASSERT_EQ(prompts.boxes.size(), 1u);
   EXPECT_EQ(prompts.boxes.front().text, "Ready!");
-  EXPECT_EQ(prompts.boxes.front().icon, MessageIcon::Warning);
+  EXPECT_EQ(prompts.boxes.front().icon, QMessageBox::Warning);
   EXPECT_EQ(prompts.boxes.front().caption, QCoreApplication::applicationName());
   EXPECT_EQ(prompts.boxes.front().owner, &dialog);
   EXPECT_EQ(Bar()->value(), 100) << "the bar keeps its last position";
@@ -107,7 +107,7 @@ TEST_F(DialogRunTest, FileErrorIsShownInAnErrorBoxAndTheDialogStaysOpen) {
     EXPECT_TRUE(dialog.isVisible());
   });
   ASSERT_EQ(prompts.boxes.size(), 1u) << "no \"Ready!\" after a failed write";
-  EXPECT_EQ(prompts.boxes.front().icon, MessageIcon::Error);
+  EXPECT_EQ(prompts.boxes.front().icon, QMessageBox::Critical);
   EXPECT_TRUE(prompts.boxes.front().text.contains(QString::fromStdString(recording + ".mpg")))
       << prompts.boxes.front().text.toStdString();
 }
