@@ -1,7 +1,9 @@
 #include "app/pva_converter_dlg.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QShortcut>
 
@@ -17,6 +19,10 @@
 
 namespace korvane::app {
 namespace {
+
+// The longest a run goes without serving the window system; desktops call a
+// window that leaves their ping unanswered for a few seconds hung.
+constexpr qint64 kEventIntervalMs = 100;
 
 // "All Files" is "*", not "*.*", so that names without a dot are listed too.
 const QStringList kPvaFileFilters = {QStringLiteral("PVA Files (*.pva)"), QStringLiteral("PAV Files (*.pav)"),
@@ -53,15 +59,18 @@ void ReportingFileErrors(Run run) {
 
 } // namespace
 
-// IDD_MAIN: 240 x 86 dialog units; a window of its own (with its own taskbar entry), caption, close and minimise boxes, fixed
-// in size.
+// IDD_MAIN: 240 x 86 dialog units; a window of its own (with its own taskbar
+// entry), with caption, close and minimise boxes, fixed in size.
 CPvaConverterDlg::CPvaConverterDlg(QWidget* parent) : CDialog(DialogFont(), parent), m_hIcon(MainFrameIcon()) {
   setWindowTitle(QStringLiteral("PVA to MPG Converter"));
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint);
   setFixedSize(MapDialogRect({0, 0, 240, 86}).size());
   CreateControls();
-  connect(new QShortcut(Qt::Key_F1, this), &QShortcut::activated, this, [] { AfxGetApp()->OnHelp(); });
+  connect(new QShortcut(Qt::Key_F1, this), &QShortcut::activated, this, [this] {
+    if (!m_converting)
+      AfxGetApp()->OnHelp();
+  });
 }
 
 // The controls in Tab order, at their places in dialog units. Exit is the
@@ -116,17 +125,74 @@ void CPvaConverterDlg::OnFile() {
 }
 
 void CPvaConverterDlg::OnConvert() {
-  const std::string input = ToLocalPath(m_inputPath);
-  const std::string output = ToLocalPath(m_outputPath);
-  ReportingFileErrors([&] { RunProgramStream(*this, input, output); });
+  Converting(
+      [this] { RunProgramStream(*this, ToLocalPath(m_inputPath), ToLocalPath(m_outputPath), *m_blockAllocator); });
 }
 
 void CPvaConverterDlg::OnM2v() {
-  const std::string input = ToLocalPath(m_inputPath);
-  ReportingFileErrors([&] { RunElementaryStream(*this, input); });
+  Converting([this] {
+    const std::string input = ToLocalPath(m_inputPath);
+    RunElementaryStream(*this, input, ElementaryStreamOutputPath(input), *m_blockAllocator);
+  });
 }
 
-void CPvaConverterDlg::SetProgress(int position) { m_progress.SetPos(position); }
+void CPvaConverterDlg::Converting(const std::function<void()>& run) {
+  if (m_converting)
+    return;
+  m_converting = true;
+  m_stopAsked = false;
+  const QPointer<QWidget> focus = focusWidget();
+  EnableCommands(false);
+  m_sinceEventsServed.start();
+  ReportingFileErrors(run);
+  EnableCommands(true);
+  if (focus)
+    focus->setFocus();
+  m_converting = false;
+}
+
+// Everything but Exit, the bar and the notice, which take no command anyway.
+void CPvaConverterDlg::EnableCommands(bool enable) {
+  for (int id : {IDC_INPUT_PATH, IDC_FILE, IDC_CONVERT, IDC_OUTPUT_PATH})
+    GetDlgItem(id)->setEnabled(enable);
+}
+
+void CPvaConverterDlg::ServeWindowSystem() {
+  QCoreApplication::processEvents();
+  m_sinceEventsServed.start();
+}
+
+void CPvaConverterDlg::OnOK() {
+  if (m_converting)
+    m_stopAsked = true;
+  else
+    CDialog::OnOK();
+}
+
+void CPvaConverterDlg::OnCancel() {
+  if (m_converting)
+    m_stopAsked = true;
+  else
+    CDialog::OnCancel();
+}
+
+// Asked before each packet. The question waits for the packet boundary, so a
+// "No" goes on exactly where the run was.
+bool CPvaConverterDlg::StopRequested() {
+  if (m_sinceEventsServed.hasExpired(kEventIntervalMs))
+    ServeWindowSystem();
+  if (!m_stopAsked)
+    return false;
+  m_stopAsked = false;
+  return AfxMessageBox(QStringLiteral("Stop the conversion?"), QMessageBox::Question,
+                       QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
+void CPvaConverterDlg::SetProgress(int position) {
+  m_progress.SetPos(position);
+  if (m_converting)
+    ServeWindowSystem();
+}
 
 void CPvaConverterDlg::ShowMessage(std::string_view text) { AfxMessageBox(FromLocalText(text), QMessageBox::Warning); }
 

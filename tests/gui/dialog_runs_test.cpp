@@ -2,7 +2,6 @@
 // how the dialog stands afterwards.
 
 #include <QEvent>
-#include <QProcess>
 #include <QTest>
 #include <filesystem>
 
@@ -19,19 +18,6 @@ Bytes SampleRecording() {
   return Concat({PvaPacket(2, 0x10, AudioPes(90000, Pattern(600, 1))), VideoPacketWithPts(90000, 0, Pattern(3000, 2)),
                  VideoPacket(Pattern(900, 3)), PvaPacket(2, 0x10, AudioPes(93600, Pattern(600, 4))),
                  VideoPacketWithPts(93600, 0, Pattern(1200, 5))});
-}
-
-// What the command line writes for the same input.
-Bytes CommandLineOutput(const std::string& input, const std::string& output, bool elementaryStream) {
-  QStringList arguments;
-  if (elementaryStream)
-    arguments << "--m2v";
-  arguments << "-o" << QString::fromStdString(output) << QString::fromStdString(input);
-  QProcess cli;
-  cli.start(KORVANE_CLI_PATH, arguments);
-  EXPECT_TRUE(cli.waitForFinished(30000));
-  EXPECT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
-  return ReadFile(output);
 }
 
 class DialogRunTest : public DialogTest {
