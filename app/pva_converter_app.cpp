@@ -24,6 +24,7 @@ CPvaConverterApp theApp;
 
 bool CPvaConverterApp::InitInstance() {
   CPvaConverterDlg dialog;
+  dialog.m_fileToOpen = m_fileToOpen;
   m_pMainWnd = &dialog;
   dialog.DoModal();
   m_pMainWnd = nullptr;

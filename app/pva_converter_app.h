@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include "app/framework/win_app.h"
 
 namespace korvane::app {
@@ -11,6 +13,10 @@ public:
   bool InitInstance() override;
   // A short box saying what the dialog does.
   void OnHelp() override;
+
+  // The file named on the command line: the dialog starts with it chosen
+  // instead of opening the chooser.
+  QString m_fileToOpen;
 };
 
 extern CPvaConverterApp theApp;

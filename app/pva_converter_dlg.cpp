@@ -110,17 +110,24 @@ void CPvaConverterDlg::DoDataExchange(CDataExchange& exchange) {
 bool CPvaConverterDlg::OnInitDialog() {
   CDialog::OnInitDialog();
   setWindowIcon(m_hIcon); // one icon, both images: 32 x 32 and 16 x 16
-  OnFile();
+  if (m_fileToOpen.isEmpty())
+    OnFile();
+  else
+    TakeChosenFile(m_fileToOpen);
   return true;
 }
 
 // Cancelling changes nothing, neither the members nor the fields.
 void CPvaConverterDlg::OnFile() {
   CFileDialog chooser(kPvaFileFilters, this);
-  if (chooser.DoModal() != IDOK)
-    return;
-  m_inputPath = chooser.GetPathName();
-  m_outputPath = m_inputPath + QStringLiteral(".mpg");
+  if (chooser.DoModal() == IDOK)
+    TakeChosenFile(chooser.GetPathName());
+}
+
+// The output goes next to the input, under its whole name with ".mpg" appended.
+void CPvaConverterDlg::TakeChosenFile(const QString& path) {
+  m_inputPath = path;
+  m_outputPath = path + QStringLiteral(".mpg");
   UpdateData(false);
 }
 
@@ -139,6 +146,7 @@ void CPvaConverterDlg::OnM2v() {
 void CPvaConverterDlg::Converting(const std::function<void()>& run) {
   if (m_converting)
     return;
+  UpdateData(true); // the paths the fields show, typed or chosen
   m_converting = true;
   m_stopAsked = false;
   const QPointer<QWidget> focus = focusWidget();

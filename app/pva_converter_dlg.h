@@ -34,12 +34,14 @@ public:
   bool StopRequested() override;
 
   CProgressCtrl m_progress;
-  // Set by the file choice. The fields come back into the members only as
-  // the dialog ends with OK, so text typed into the input field never
-  // reaches a run.
+  // Set by the file choice, shown in the fields. What is typed into the
+  // fields comes back into the members as a conversion starts and as the
+  // dialog ends with OK.
   QString m_inputPath;
   QString m_outputPath; // m_inputPath + ".mpg"
   QIcon m_hIcon;
+  // Taken as chosen at start, instead of opening the chooser, when not empty.
+  QString m_fileToOpen;
   // Where the runs' converters take their buffers.
   BlockAllocator* m_blockAllocator = &BlockAllocator::Heap();
 
@@ -58,6 +60,7 @@ private:
   void ServeWindowSystem();
 
   void OnFile();
+  void TakeChosenFile(const QString& path);
   void OnConvert();
   void OnM2v();
 

@@ -51,17 +51,20 @@ TEST_F(DialogRunTest, HiddenM2vCommandStillConverts) {
   EXPECT_FALSE(Button(IDC_M2V)->isEnabled());
 }
 
-TEST_F(DialogRunTest, TypedInputTextDoesNotReachARun) {
+// What the fields show is what converts: a path typed into File: reaches the
+// run, which writes to the output that Convert to: shows.
+TEST_F(DialogRunTest, TypedInputPathIsTheFileConverted) {
   const std::string typed = dir.File("typed.pva");
-  WriteFile(typed, SampleRecording());
+  WriteFile(typed, Concat({SampleRecording(), PvaPacket(2, 0x10, AudioPes(97200, Pattern(600, 6)))}));
   prompts.choices = {QString::fromStdString(recording)};
   RunDialog([&] {
     Field(IDC_INPUT_PATH)->selectAll();
     QTest::keyClicks(Field(IDC_INPUT_PATH), QString::fromStdString(typed));
-    dialog.SendCommand(IDC_CONVERT);
+    PressAccessKey(Qt::Key_C, IDC_CONVERT);
   });
-  EXPECT_TRUE(std::filesystem::exists(recording + ".mpg"));
-  EXPECT_FALSE(std::filesystem::exists(typed + ".mpg"));
+  EXPECT_EQ(dialog.m_inputPath.toStdString(), typed);
+  EXPECT_EQ(ReadFile(recording + ".mpg"), CommandLineOutput(typed, dir.File("cli.mpg"), false));
+  EXPECT_EQ(prompts.events, (std::vector<std::string>{"chooser", "box: Ready!"}));
 }
 
 // Convert with an input that cannot be opened: nothing chosen at start, or a
