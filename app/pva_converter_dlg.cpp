@@ -105,8 +105,8 @@ void CPvaConverterDlg::DoDataExchange(CDataExchange& exchange) {
   DDX_Text(exchange, IDC_OUTPUT_PATH, m_outputPath);
 }
 
-// The file choice opens before the dialog is first shown; the dialog appears
-// when it closes, confirmed or not.
+// The file choice opens before the dialog is first shown, unless the command
+// line named the file; the dialog appears when it closes, confirmed or not.
 bool CPvaConverterDlg::OnInitDialog() {
   CDialog::OnInitDialog();
   setWindowIcon(m_hIcon); // one icon, both images: 32 x 32 and 16 x 16
