@@ -1,11 +1,11 @@
 #include "cli/batch_plan.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <sys/stat.h>
 
-#include "runs/elementary_stream_run.h"
-#include "runs/program_stream_run.h"
+#include "cli/output_choice.h"
 
 namespace korvane::cli {
 namespace {
@@ -44,12 +44,6 @@ std::optional<FileIdentity> IdentityOf(const std::string& name) {
   return identity;
 }
 
-std::string OutputFor(const CommandLine& line, const std::string& input) {
-  if (line.output)
-    return *line.output;
-  return line.elementaryStream ? ElementaryStreamOutputPath(input) : ProgramStreamOutputPath(input);
-}
-
 bool Exists(const std::string& name) {
   struct stat info {};
   return ::lstat(name.c_str(), &info) == 0;
@@ -57,8 +51,17 @@ bool Exists(const std::string& name) {
 
 struct Named {
   std::optional<FileIdentity> input;
-  std::optional<FileIdentity> output;
+  std::vector<std::optional<FileIdentity>> outputs;
+
+  bool Writes(const std::optional<FileIdentity>& file) const {
+    return std::find(outputs.begin(), outputs.end(), file) != outputs.end();
+  }
 };
+
+// The first output of the job that is the file, by the name the job gives it.
+std::string OutputNamed(const ConversionJob& job, const Named& named, const std::optional<FileIdentity>& file) {
+  return named.outputs.size() > 1 && named.outputs[1] == file ? job.audioOutput : job.output;
+}
 
 std::optional<Refusal> FindConflict(const std::vector<PlannedInput>& plan, const std::vector<Named>& named,
                                     std::size_t item) {
@@ -73,10 +76,10 @@ std::optional<Refusal> FindConflict(const std::vector<PlannedInput>& plan, const
       return Refusal{Refusal::Kind::SameFileAs, earlierName};
     }
   for (std::size_t other = 0; other < plan.size(); ++other)
-    if (other != item && named[other].output == input)
+    if (other != item && named[other].Writes(input))
       return Refusal{Refusal::Kind::OutputOf, plan[other].job.input};
-  if (named[item].output == input)
-    return Refusal{Refusal::Kind::OwnOutput, plan[item].job.output};
+  if (named[item].Writes(input))
+    return Refusal{Refusal::Kind::OwnOutput, OutputNamed(plan[item].job, named[item], input)};
   return std::nullopt;
 }
 
@@ -85,10 +88,15 @@ std::optional<Refusal> FindConflict(const std::vector<PlannedInput>& plan, const
 std::vector<PlannedInput> PlanBatch(const CommandLine& line) {
   std::vector<PlannedInput> plan;
   std::vector<Named> named;
+  const OutputChoice choice = ChooseOutput(line);
   for (const std::string& input : line.inputs) {
     PlannedInput planned;
-    planned.job = {input, OutputFor(line, input), line.elementaryStream};
-    named.push_back({IdentityOf(input), IdentityOf(planned.job.output)});
+    const std::vector<std::string> outputs = OutputPaths(choice, line, input);
+    planned.job = {input, outputs.front(), outputs.size() > 1 ? outputs[1] : std::string(), choice};
+    Named names{IdentityOf(input), {}};
+    for (const std::string& output : outputs)
+      names.outputs.push_back(IdentityOf(output));
+    named.push_back(std::move(names));
     plan.push_back(std::move(planned));
   }
   for (std::size_t item = 0; item < plan.size(); ++item) {
@@ -96,7 +104,8 @@ std::vector<PlannedInput> PlanBatch(const CommandLine& line) {
     if (const auto refusal = FindConflict(plan, named, item)) {
       planned.decision = PlannedInput::Decision::Refuse;
       planned.refusal = *refusal;
-    } else if (line.noClobber && planned.job.output != kStandardStream && Exists(planned.job.output)) {
+    } else if (line.noClobber && planned.job.output != kStandardStream &&
+               (Exists(planned.job.output) || (!planned.job.audioOutput.empty() && Exists(planned.job.audioOutput)))) {
       planned.decision = PlannedInput::Decision::Skip;
     }
   }
@@ -107,6 +116,7 @@ ConversionFacts FactsOfUnconverted(const PlannedInput& planned) {
   ConversionFacts facts;
   facts.input = planned.job.input;
   facts.output = planned.job.output;
+  facts.audioOutput = planned.job.audioOutput;
   facts.result = planned.decision == PlannedInput::Decision::Skip ? ConversionFacts::Result::Skipped
                                                                   : ConversionFacts::Result::Refused;
   facts.refusal = planned.refusal;

@@ -2,23 +2,32 @@
 
 #include <array>
 
+#include "containers/container_format.h"
+
 namespace korvane::cli {
 namespace {
 
-enum class Option { Output, NoClobber, Quiet, Help, Version, ElementaryStream, Info, Json };
+enum class Option { Output, NoClobber, Quiet, Help, Version, ElementaryStream, Demux, Format, Info, Json };
 
 struct OptionSpec {
   char shortName; // 0: long form only
   std::string_view longName;
   bool takesValue;
   Option option;
+  std::string_view valueName = {}; // what a missing value is called
 };
 
 constexpr std::array kOptions{
-    OptionSpec{'o', "output", true, Option::Output},  OptionSpec{'n', "no-clobber", false, Option::NoClobber},
-    OptionSpec{'q', "quiet", false, Option::Quiet},   OptionSpec{'h', "help", false, Option::Help},
-    OptionSpec{0, "version", false, Option::Version}, OptionSpec{0, "m2v", false, Option::ElementaryStream},
-    OptionSpec{0, "info", false, Option::Info},       OptionSpec{0, "json", false, Option::Json},
+    OptionSpec{'o', "output", true, Option::Output, "a file name"},
+    OptionSpec{'n', "no-clobber", false, Option::NoClobber},
+    OptionSpec{'q', "quiet", false, Option::Quiet},
+    OptionSpec{'h', "help", false, Option::Help},
+    OptionSpec{0, "version", false, Option::Version},
+    OptionSpec{0, "m2v", false, Option::ElementaryStream},
+    OptionSpec{0, "demux", false, Option::Demux},
+    OptionSpec{0, "format", true, Option::Format, "a format: mkv, mp4 or ts"},
+    OptionSpec{0, "info", false, Option::Info},
+    OptionSpec{0, "json", false, Option::Json},
 };
 
 const OptionSpec* FindShort(char name) {
@@ -50,6 +59,14 @@ std::string Apply(CommandLine& line, Option option, std::string_view value) {
   case Option::Help: line.help = true; break;
   case Option::Version: line.version = true; break;
   case Option::ElementaryStream: line.elementaryStream = true; break;
+  case Option::Demux: line.demux = true; break;
+  case Option::Format:
+    if (line.format)
+      return "--format given more than once";
+    if (!containers::FormatNamed(value))
+      return "unknown format \"" + std::string(value) + "\"; choose mkv, mp4 or ts";
+    line.format = std::string(value);
+    break;
   case Option::Info: line.info = true; break;
   case Option::Json: line.json = true; break;
   }
@@ -95,7 +112,7 @@ private:
     if (!spec->takesValue)
       return Apply(line, spec->option, {});
     if (m_next >= m_argc)
-      return "option --" + std::string(name) + " needs a file name";
+      return "option --" + std::string(name) + " needs " + std::string(spec->valueName);
     return Apply(line, spec->option, m_argv[m_next++]);
   }
 
@@ -113,7 +130,7 @@ private:
       if (at + 1 < group.size())
         return Apply(line, spec->option, group.substr(at + 1));
       if (m_next >= m_argc)
-        return "option -" + std::string(1, group[at]) + " needs a file name";
+        return "option -" + std::string(1, group[at]) + " needs " + std::string(spec->valueName);
       return Apply(line, spec->option, m_argv[m_next++]);
     }
     return {};
@@ -128,8 +145,8 @@ private:
 std::string CheckInfo(const CommandLine& line) {
   if (line.json && !line.info)
     return "--json goes with --info";
-  if (line.info && (line.elementaryStream || line.output || line.noClobber))
-    return "--info converts nothing: it takes neither --m2v, -o nor -n";
+  if (line.info && (line.elementaryStream || line.demux || line.format || line.output || line.noClobber))
+    return "--info converts nothing: it takes neither --m2v, --demux, --format, -o nor -n";
   if (line.info)
     for (const std::string& input : line.inputs)
       if (input == kStandardStream)
@@ -137,10 +154,25 @@ std::string CheckInfo(const CommandLine& line) {
   return {};
 }
 
+// One kind of output per command; the pipe takes only what can be written
+// front to back.
+std::string CheckOutputKind(const CommandLine& line) {
+  if (int{line.elementaryStream} + int{line.demux} + int{line.format.has_value()} > 1)
+    return "--m2v, --demux and --format each choose the output: give one of them";
+  if (line.demux && line.ToStandardOutput())
+    return "--demux writes two files, which cannot both go to standard output";
+  const auto format = line.format ? containers::FormatNamed(*line.format) : std::nullopt;
+  if (format && line.ToStandardOutput() && !containers::Streams(*format))
+    return "MP4 cannot go to standard output: it is finished by going back into the file; use --format mkv or ts";
+  return {};
+}
+
 std::string CheckInputs(const CommandLine& line) {
   if (line.inputs.empty())
     return "no input file given";
   if (std::string error = CheckInfo(line); !error.empty())
+    return error;
+  if (std::string error = CheckOutputKind(line); !error.empty())
     return error;
   if (line.output && line.inputs.size() != 1)
     return "-o takes a single input file";

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "runs/run_host.h"
@@ -14,6 +15,7 @@ struct FileFailure {
   std::string file;    // the name the user gave
   bool stream = false; // standard input or standard output
   int systemError = 0; // 0: the system gave no reason
+  std::string reason;  // in place of the system's, when the muxer refused
 };
 
 // Why an input was refused before anything was converted.
@@ -38,6 +40,7 @@ struct ConversionFacts {
     NotPva,        // no PVA packet header at the start: no output made
     Failed,        // a file failure, see failure
     NoMemory,      // the converter could not get its buffers: no output made
+    NothingToWrite, // no picture that decodes, no audio frame: no container or demux output made
     Refused,       // see refusal
     Skipped,       // -n and the output exists
     Interrupted,   // a signal stopped it; the unfinished output was removed
@@ -45,6 +48,7 @@ struct ConversionFacts {
   Result result = Result::Failed;
   std::string input;          // as named; "-" for standard input
   std::string output;         // as named; "-" for standard output
+  std::string audioOutput;    // the second output of --demux
   FileFailure failure;        // Failed
   Refusal refusal;            // Refused
   InputEnd end;               // how reading ended, once the run has read
@@ -52,6 +56,7 @@ struct ConversionFacts {
   bool partialOutput = false; // an output written in place (device, FIFO, standard output) holds part of the stream
   double seconds = 0;
   std::string findings; // the recording's duration and mended audio, as its analysis read them
+  std::optional<std::int64_t> audioDelay; // --demux: first audio frame minus first picture shown, 90 kHz ticks
 
   bool IsError() const { return result != Result::Converted && result != Result::Skipped; }
   std::uint64_t BytesRead() const { return end.offset; }

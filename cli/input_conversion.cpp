@@ -9,6 +9,9 @@
 #include "cli/interrupt.h"
 #include "cli/progress_meter.h"
 #include "cli/result_line.h"
+#include "containers/container_output.h"
+#include "runs/access_unit_run.h"
+#include "runs/demux_output.h"
 #include "runs/elementary_stream_run.h"
 #include "runs/program_stream_run.h"
 
@@ -41,6 +44,7 @@ Action ActionOf(FileError::Operation operation) {
 InputConversion::InputConversion(ConversionJob job, Console& console) : m_job(std::move(job)), m_console(console) {
   m_facts.input = m_job.input;
   m_facts.output = m_job.output;
+  m_facts.audioOutput = m_job.audioOutput;
 }
 
 bool InputConversion::ReadsStandardInput() const { return m_job.input == kStandardStream; }
@@ -58,7 +62,7 @@ ConversionFacts InputConversion::Run(RunObserver* observer) {
 
 void InputConversion::Fail(FileFailure::Action action, const std::string& file, int systemError) {
   m_facts.result = Result::Failed;
-  m_facts.failure = {action, file, file == kStandardStream, systemError};
+  m_facts.failure = {action, file, file == kStandardStream, systemError, {}};
 }
 
 // Nothing is written unless the input begins with a PVA packet header.
@@ -102,13 +106,45 @@ bool InputConversion::PrepareOutput() {
     m_writePath = m_outputRelay->writePath();
     return true;
   }
-  m_replacing.emplace(m_job.output);
-  if (!m_replacing->Begin()) {
-    FailOnOutput(Action::Create, m_replacing->systemError());
+  if (!PrepareReplacing(m_replacing, m_job.output, m_writePath))
+    return false;
+  return m_job.choice.kind != OutputChoice::Kind::Demux ||
+         PrepareReplacing(m_replacingAudio, m_job.audioOutput, m_audioWritePath);
+}
+
+bool InputConversion::PrepareReplacing(std::optional<ReplacingOutput>& replacing, const std::string& output,
+                                       std::string& writePath) {
+  replacing.emplace(output);
+  if (!replacing->Begin()) {
+    Fail(Action::Create, output, replacing->systemError());
     return false;
   }
-  m_writePath = m_replacing->writePath();
+  writePath = replacing->writePath();
   return true;
+}
+
+// The run of the output chosen; its outcome, and what it had to write.
+void InputConversion::RunConversion(ConversionHost& host) {
+  switch (m_job.choice.kind) {
+  case OutputChoice::Kind::ProgramStream: m_outcome = RunProgramStream(host, m_readPath, m_writePath); return;
+  case OutputChoice::Kind::ElementaryStream: m_outcome = RunElementaryStream(host, m_readPath, m_writePath); return;
+  case OutputChoice::Kind::Container: {
+    containers::ContainerOutput output(m_job.choice.container, m_writePath);
+    const UnitRunResult result = RunAccessUnits(host, m_readPath, output);
+    m_outcome = result.outcome;
+    m_nothingToWrite = !result.wroteUnits;
+    return;
+  }
+  case OutputChoice::Kind::Demux: {
+    DemuxOutput output(m_writePath, m_audioWritePath);
+    const UnitRunResult result = RunAccessUnits(host, m_readPath, output);
+    m_outcome = result.outcome;
+    m_nothingToWrite = !result.wroteUnits;
+    if (result.firstShownPts && result.firstAudioPts)
+      m_facts.audioDelay = *result.firstAudioPts - *result.firstShownPts;
+    return;
+  }
+  }
 }
 
 void InputConversion::Convert(RunObserver* observer) {
@@ -120,10 +156,11 @@ void InputConversion::Convert(RunObserver* observer) {
     host.Attach(*observer);
   bool outOfMemory = false;
   try {
-    m_outcome = m_job.elementaryStream ? RunElementaryStream(host, m_readPath, m_writePath)
-                                       : RunProgramStream(host, m_readPath, m_writePath);
+    RunConversion(host);
   } catch (const FileError& error) {
     m_fileError = error;
+  } catch (const containers::ContainerError& error) {
+    m_containerError = error.what();
   } catch (const std::bad_alloc&) {
     outOfMemory = true;
   }
@@ -149,8 +186,11 @@ void InputConversion::Judge(int outputError, int inputError) {
   else if (outputError != 0)
     FailOnOutput(Action::Write, outputError);
   else if (m_fileError)
-    Fail(ActionOf(m_fileError->operation()), m_fileError->path() == m_writePath ? m_job.output : m_job.input,
-         m_fileError->systemError());
+    Fail(ActionOf(m_fileError->operation()), NameOf(m_fileError->path()), m_fileError->systemError());
+  else if (m_containerError) {
+    FailOnOutput(Action::Write, 0);
+    m_facts.failure.reason = *m_containerError;
+  }
   else if (inputError != 0)
     FailOnInput(Action::Read, inputError);
   else if (*m_outcome == RunOutcome::InputNotOpened)
@@ -163,6 +203,8 @@ void InputConversion::Judge(int outputError, int inputError) {
     m_facts.result = Result::Interrupted;
   else if (m_facts.packets == 0)
     m_facts.result = Result::NoPackets;
+  else if (m_nothingToWrite)
+    m_facts.result = Result::NothingToWrite;
   else
     m_facts.result = *m_outcome == RunOutcome::FormatError ? Result::DamagedPacket : Result::Converted;
 }
@@ -174,10 +216,27 @@ void InputConversion::Settle() {
     return;
   if (m_facts.result != Result::Converted && m_facts.result != Result::DamagedPacket) {
     m_replacing->Abandon();
+    if (m_replacingAudio)
+      m_replacingAudio->Abandon();
     return;
   }
-  if (!m_replacing->Commit())
+  if (!m_replacing->Commit()) {
     FailOnOutput(Action::Rename, m_replacing->systemError());
+    if (m_replacingAudio)
+      m_replacingAudio->Abandon();
+    return;
+  }
+  if (m_replacingAudio && !m_replacingAudio->Commit())
+    Fail(Action::Rename, m_job.audioOutput, m_replacingAudio->systemError());
+}
+
+// The name the user gave to the file the run opened by path.
+const std::string& InputConversion::NameOf(const std::string& openedPath) const {
+  if (openedPath == m_writePath)
+    return m_job.output;
+  if (!m_audioWritePath.empty() && openedPath == m_audioWritePath)
+    return m_job.audioOutput;
+  return m_job.input;
 }
 
 } // namespace korvane::cli

@@ -9,6 +9,7 @@
 #include "cli/conversion_host.h"
 #include "cli/descriptor_relay.h"
 #include "cli/input_probe.h"
+#include "cli/output_choice.h"
 #include "platform/file.h"
 #include "platform/replacing_output.h"
 #include "runs/run_outcome.h"
@@ -16,9 +17,10 @@
 namespace korvane::cli {
 
 struct ConversionJob {
-  std::string input;  // "-": standard input
-  std::string output; // "-": standard output
-  bool elementaryStream = false;
+  std::string input;       // "-": standard input
+  std::string output;      // "-": standard output; with --demux, the video
+  std::string audioOutput; // with --demux, the audio
+  OutputChoice choice;
 };
 
 // The conversion of one input, self-contained: its own host, relays and
@@ -38,13 +40,16 @@ private:
   bool CheckInput();
   bool OpenInput();
   bool PrepareOutput();
+  bool PrepareReplacing(std::optional<ReplacingOutput>& replacing, const std::string& output, std::string& writePath);
   void Convert(RunObserver* observer);
+  void RunConversion(ConversionHost& host);
   void Judge(int outputError, int inputError);
   void Settle();
 
   void Fail(FileFailure::Action action, const std::string& file, int systemError);
   void FailOnInput(FileFailure::Action action, int systemError) { Fail(action, m_job.input, systemError); }
   void FailOnOutput(FileFailure::Action action, int systemError) { Fail(action, m_job.output, systemError); }
+  const std::string& NameOf(const std::string& openedPath) const;
   bool ReadsStandardInput() const;
   bool WritesStandardOutput() const;
 
@@ -56,12 +61,16 @@ private:
   InputProbe m_probe;
   std::string m_readPath;
   std::string m_writePath;
+  std::string m_audioWritePath; // --demux
   std::optional<InputRelay> m_inputRelay;
   std::optional<OutputRelay> m_outputRelay;
   std::optional<ReplacingOutput> m_replacing;
+  std::optional<ReplacingOutput> m_replacingAudio; // --demux
 
   std::optional<RunOutcome> m_outcome;
+  bool m_nothingToWrite = false;
   std::optional<FileError> m_fileError;
+  std::optional<std::string> m_containerError;
 };
 
 } // namespace korvane::cli

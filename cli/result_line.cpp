@@ -13,7 +13,19 @@ using Result = ConversionFacts::Result;
 std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
 
 std::string OutputName(const ConversionFacts& facts) {
+  if (!facts.audioOutput.empty())
+    return Quoted(facts.output) + " and " + Quoted(facts.audioOutput);
   return facts.output == kStandardStream ? "standard output" : Quoted(facts.output);
+}
+
+// --demux: where the audio begins against the video, in whole milliseconds,
+// as authoring tools take it.
+std::string AudioDelay(const ConversionFacts& facts) {
+  if (!facts.audioDelay)
+    return {};
+  const std::int64_t ticks = *facts.audioDelay;
+  const std::int64_t milliseconds = (ticks >= 0 ? ticks + 45 : ticks - 45) / 90;
+  return "; audio delay " + std::to_string(milliseconds) + " ms";
 }
 
 std::string Bytes(std::uint64_t count) { return std::to_string(count) + (count == 1 ? " byte" : " bytes"); }
@@ -36,7 +48,9 @@ std::string DescribeFailure(const FileFailure& failure) {
     text += failure.action == FileFailure::Action::Read ? "standard input" : "standard output";
   else
     text += Quoted(failure.file);
-  if (failure.systemError != 0)
+  if (!failure.reason.empty())
+    text += ": " + failure.reason;
+  else if (failure.systemError != 0)
     text += ": " + std::system_category().message(failure.systemError);
   return text;
 }
@@ -57,19 +71,23 @@ std::string DescribeInterruption(const ConversionFacts& facts) {
     return text + "; " + OutputName(facts) + " holds the stream up to there";
   if (facts.output == kStandardStream)
     return text;
+  if (!facts.audioOutput.empty())
+    return text + "; " + OutputName(facts) + " are left as they were";
   return text + "; " + OutputName(facts) + " is left as it was";
 }
 
 std::string DescribeResult(const ConversionFacts& facts) {
   switch (facts.result) {
-  case Result::Converted: return "converted to " + OutputName(facts) + CutShortWarning(facts.end);
+  case Result::Converted:
+    return "converted to " + OutputName(facts) + AudioDelay(facts) + CutShortWarning(facts.end);
   case Result::DamagedPacket:
     return "stopped at a damaged packet at byte " + std::to_string(facts.end.offset) + "; " + OutputName(facts) +
-           " holds everything before it";
+           (facts.audioOutput.empty() ? " holds" : " hold") + " everything before it" + AudioDelay(facts);
   case Result::NoPackets: return "holds no PVA packets";
   case Result::NotPva: return "not a PVA recording";
   case Result::Failed: return DescribeFailure(facts.failure);
   case Result::NoMemory: return "not enough memory for the converter";
+  case Result::NothingToWrite: return "holds no picture that can be decoded and no audio frame; no output made";
   case Result::Refused: return DescribeRefusal(facts.refusal);
   case Result::Skipped: return "skipped: " + OutputName(facts) + " exists";
   case Result::Interrupted: return DescribeInterruption(facts);

@@ -10,6 +10,7 @@ namespace korvane::report {
 namespace {
 
 constexpr std::uint8_t kSequenceExtensionId = 0x1;  // extension_start_code_identifier '0001'
+constexpr std::uint8_t kPictureCodingExtensionId = 0x8; // '1000'
 constexpr std::uint32_t kBitRateUnit = 400;         // bit_rate counts 400 bit/s
 constexpr std::uint64_t kVariableBitRate = 0x3FFFF; // bit_rate_value all ones, no extension
 
@@ -107,6 +108,35 @@ std::optional<std::uint8_t> ParsePictureCodingType(const std::uint8_t* bytes, st
   if (type < 1 || type > 4)
     return std::nullopt;
   return type;
+}
+
+std::optional<PictureHeader> ParsePictureHeader(const std::uint8_t* bytes, std::size_t size) {
+  const std::optional<std::uint8_t> type = ParsePictureCodingType(bytes, size);
+  if (!type)
+    return std::nullopt;
+  // temporal_reference 9-2 / 1-0
+  return PictureHeader{static_cast<std::uint16_t>((bytes[0] << 2) | (bytes[1] >> 6)), *type};
+}
+
+std::optional<GroupOfPicturesHeader> ParseGroupOfPicturesHeader(const std::uint8_t* bytes, std::size_t size) {
+  if (size < kGroupOfPicturesHeaderBytes)
+    return std::nullopt;
+  // time_code: drop_frame_flag, hours, minutes, marker_bit, seconds, pictures
+  // (25 bits, bytes 0 to 3 bit 7); then closed_gop (bit 6), broken_link (bit 5)
+  if ((bytes[1] & 0x08) == 0) // the marker_bit inside time_code
+    return std::nullopt;
+  return GroupOfPicturesHeader{(bytes[3] & 0x40) != 0, (bytes[3] & 0x20) != 0};
+}
+
+std::optional<std::uint8_t> ParsePictureStructure(const std::uint8_t* bytes, std::size_t size) {
+  if (size < kPictureCodingExtensionBytes || (bytes[0] >> 4) != kPictureCodingExtensionId)
+    return std::nullopt;
+  // byte 0: identifier, f_code[0][0]; byte 1: f_code[0][1], f_code[1][0];
+  // byte 2: f_code[1][1], intra_dc_precision (2 bits), picture_structure (2 bits)
+  const auto structure = static_cast<std::uint8_t>(bytes[2] & 0x03);
+  if (structure == 0)
+    return std::nullopt;
+  return structure;
 }
 
 VideoFormat DescribeVideo(const SequenceHeader& header, const std::optional<SequenceExtension>& extension) {

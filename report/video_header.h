@@ -12,6 +12,11 @@ namespace korvane::report {
 inline constexpr std::uint8_t kPictureStartCode = 0x00;
 inline constexpr std::uint8_t kSequenceHeaderCode = 0xB3;
 inline constexpr std::uint8_t kExtensionStartCode = 0xB5;
+inline constexpr std::uint8_t kSequenceEndCode = 0xB7;
+inline constexpr std::uint8_t kGroupStartCode = 0xB8;
+// slice_start_code 01 to AF.
+inline constexpr std::uint8_t kFirstSliceStartCode = 0x01;
+inline constexpr std::uint8_t kLastSliceStartCode = 0xAF;
 
 // sequence_header(), the fields behind sequence_header_code up to the
 // marker_bit after bit_rate_value.
@@ -37,6 +42,26 @@ inline constexpr std::size_t kSequenceExtensionBytes = 6;
 // picture_header(): temporal_reference and picture_coding_type.
 inline constexpr std::size_t kPictureHeaderBytes = 2;
 
+inline constexpr std::uint8_t kPictureTypeI = 1;
+inline constexpr std::uint8_t kPictureTypeP = 2;
+inline constexpr std::uint8_t kPictureTypeB = 3;
+
+struct PictureHeader {
+  std::uint16_t temporalReference = 0; // 10 bits, display order within the group of pictures
+  std::uint8_t codingType = 0;         // picture_coding_type
+};
+
+// group_of_pictures_header(): time_code (25 bits), closed_gop, broken_link.
+struct GroupOfPicturesHeader {
+  bool closedGop = false;  // its B-pictures refer to no picture before the I-picture
+  bool brokenLink = false; // the pictures its first B-pictures refer to are gone
+};
+inline constexpr std::size_t kGroupOfPicturesHeaderBytes = 4;
+
+// picture_coding_extension(): picture_structure.
+inline constexpr std::uint8_t kFramePicture = 3; // '11'; '01' top field, '10' bottom field
+inline constexpr std::size_t kPictureCodingExtensionBytes = 3;
+
 // Each parser reads the bytes behind the start code, never more than size of
 // them, and answers nothing when they are too few or break the syntax.
 std::optional<SequenceHeader> ParseSequenceHeader(const std::uint8_t* bytes, std::size_t size);
@@ -44,6 +69,11 @@ std::optional<SequenceHeader> ParseSequenceHeader(const std::uint8_t* bytes, std
 std::optional<SequenceExtension> ParseSequenceExtension(const std::uint8_t* bytes, std::size_t size);
 // picture_coding_type 1 (I), 2 (P), 3 (B) or 4 (D, ISO/IEC 11172-2 only).
 std::optional<std::uint8_t> ParsePictureCodingType(const std::uint8_t* bytes, std::size_t size);
+std::optional<PictureHeader> ParsePictureHeader(const std::uint8_t* bytes, std::size_t size);
+std::optional<GroupOfPicturesHeader> ParseGroupOfPicturesHeader(const std::uint8_t* bytes, std::size_t size);
+// Only a picture_coding_extension (extension_start_code_identifier '1000') is
+// taken; answers its picture_structure, never the reserved '00'.
+std::optional<std::uint8_t> ParsePictureStructure(const std::uint8_t* bytes, std::size_t size);
 
 struct FrameRate {
   std::uint32_t numerator = 0;

@@ -3,39 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "report/start_code_search.h"
+
 namespace korvane::report {
 
 static_assert(kSequenceHeaderBytes >= kSequenceExtensionBytes && kSequenceHeaderBytes >= kPictureHeaderBytes);
-
-namespace {
-
-constexpr std::size_t kBlock = 64;
-
-// Whether two zero bytes in a row begin in the block: reads kBlock + 1 bytes.
-bool HasZeroPair(const std::uint8_t* block) {
-  unsigned found = 0;
-  for (std::size_t at = 0; at < kBlock; ++at)
-    found |= (block[at] | block[at + 1]) == 0 ? 1u : 0u;
-  return found != 0;
-}
-
-// The first 01 at or after at, before end, that follows two zeros; end if
-// none. A byte above 1 rules out a prefix ending there or in the next two
-// bytes; so does a 01 that does not end one.
-std::size_t PrefixEndFrom(const std::uint8_t* bytes, std::size_t end, std::size_t at) {
-  while (at < end) { // at >= 2
-    if (bytes[at] == 0) {
-      ++at;
-    } else if (bytes[at] == 0x01 && bytes[at - 1] == 0 && bytes[at - 2] == 0) {
-      return at;
-    } else {
-      at += 3;
-    }
-  }
-  return end;
-}
-
-} // namespace
 
 void VideoStreamScanner::Feed(const std::uint8_t* bytes, std::size_t size) {
   std::size_t at = 0;
@@ -66,18 +38,7 @@ std::size_t VideoStreamScanner::NextPrefixEnd(const std::uint8_t* bytes, std::si
   for (std::size_t at = from; at < std::min<std::size_t>(size, 2); ++at)
     if (bytes[at] == 0x01 && FollowsTwoZeros(bytes, at))
       return at;
-  // Two zero bytes in a row are rare in coded pictures outside start codes:
-  // pass over blocks without a pair (a loop the compiler turns into vector
-  // instructions), and look closer only in a block that has one.
-  std::size_t pair = std::max<std::size_t>(from, 2) - 2; // first byte of a possible 00 00
-  for (; pair + kBlock + 1 <= size; pair += kBlock) {
-    if (!HasZeroPair(bytes + pair))
-      continue;
-    const std::size_t blockEnd = std::min(size, pair + kBlock + 2);
-    if (const std::size_t found = PrefixEndFrom(bytes, blockEnd, pair + 2); found < blockEnd)
-      return found;
-  }
-  return std::min(size, PrefixEndFrom(bytes, size, pair + 2));
+  return FindPrefixEnd(bytes, size, std::max<std::size_t>(from, 2));
 }
 
 bool VideoStreamScanner::FollowsTwoZeros(const std::uint8_t* bytes, std::size_t at) const {

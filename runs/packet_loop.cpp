@@ -50,39 +50,13 @@ RunOutcome ConversionRun::Execute() {
   progress.Start();
 
   std::uint8_t packet[PVA_MAX_PACKET_SIZE];
-  PvaPacketReader reader(input);
-  InputEnd end;
-  for (;;) {
-    if (m_host.StopRequested()) {
-      end.reason = InputEnd::Reason::Stopped;
-      break;
-    }
-    const PvaPacketReader::Result next = reader.Next(packet);
-    if (next.status == PvaPacketReader::Status::EndOfInput) {
-      if (next.cutShort) {
-        end.cutShortBytes = next.bytesRead;
-        end.offset += next.bytesRead;
-      }
-      break;
-    }
-    if (next.status != PvaPacketReader::Status::Packet) {
-      end.reason =
-          next.status == PvaPacketReader::Status::BadSync ? InputEnd::Reason::BadSync : InputEnd::Reason::Oversized;
-      break;
-    }
-    m_host.PacketRead(packet, next.totalLength, end.offset);
-    end.offset += next.bytesRead;
-    if (next.cutShort) {
-      end.cutShortBytes = next.bytesRead;
-      end.tailHandedOn = true;
-    }
-    progress.Advance(next.bytesRead);
-    std::uint8_t* answer = nullptr;
-    const std::int32_t count = ConvertPacket(muxer, packet, static_cast<std::int32_t>(next.totalLength), answer);
-    if (count > 0)
-      output.Write(answer, static_cast<std::size_t>(count));
-  }
-  m_host.InputEnded(end);
+  const InputEnd end =
+      ReadPackets(input, m_host, progress, packet, [&](std::uint8_t* bytes, std::size_t length) {
+        std::uint8_t* answer = nullptr;
+        const std::int32_t count = ConvertPacket(muxer, bytes, static_cast<std::int32_t>(length), answer);
+        if (count > 0)
+          output.Write(answer, static_cast<std::size_t>(count));
+      });
 
   if (end.reason == InputEnd::Reason::Stopped) {
     input.Close();
@@ -105,6 +79,41 @@ RunOutcome ConversionRun::Execute() {
   if (formatError)
     return RunOutcome::FormatError;
   return muxer.IsReady() ? RunOutcome::Converted : RunOutcome::ConverterUnavailable;
+}
+
+InputEnd ReadPackets(File& input, RunHost& host, ProgressReporter& progress, std::uint8_t* packet,
+                     const std::function<void(std::uint8_t*, std::size_t)>& consume) {
+  PvaPacketReader reader(input);
+  InputEnd end;
+  for (;;) {
+    if (host.StopRequested()) {
+      end.reason = InputEnd::Reason::Stopped;
+      break;
+    }
+    const PvaPacketReader::Result next = reader.Next(packet);
+    if (next.status == PvaPacketReader::Status::EndOfInput) {
+      if (next.cutShort) {
+        end.cutShortBytes = next.bytesRead;
+        end.offset += next.bytesRead;
+      }
+      break;
+    }
+    if (next.status != PvaPacketReader::Status::Packet) {
+      end.reason =
+          next.status == PvaPacketReader::Status::BadSync ? InputEnd::Reason::BadSync : InputEnd::Reason::Oversized;
+      break;
+    }
+    host.PacketRead(packet, next.totalLength, end.offset);
+    end.offset += next.bytesRead;
+    if (next.cutShort) {
+      end.cutShortBytes = next.bytesRead;
+      end.tailHandedOn = true;
+    }
+    progress.Advance(next.bytesRead);
+    consume(packet, next.totalLength);
+  }
+  host.InputEnded(end);
+  return end;
 }
 
 std::string FormatWithPath(std::string_view pattern, std::string_view path) {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -60,6 +62,13 @@ protected:
   const std::string m_outputPath;
   BlockAllocator& m_allocator; // where the converter gets its buffers
 };
+
+// Reads the packets of input one by one into packet (PVA_MAX_PACKET_SIZE
+// bytes) and hands each to consume, until the input ends, a header is
+// malformed or the host asks to stop; shows each packet to the host and moves
+// the progress bar. Tells the host how reading ended, and answers it.
+InputEnd ReadPackets(File& input, RunHost& host, ProgressReporter& progress, std::uint8_t* packet,
+                     const std::function<void(std::uint8_t*, std::size_t)>& consume);
 
 // Puts path in place of the "%s" of a message pattern.
 std::string FormatWithPath(std::string_view pattern, std::string_view path);

@@ -1,0 +1,37 @@
+#include "cli/output_choice.h"
+
+#include "runs/demux_output.h"
+#include "runs/elementary_stream_run.h"
+#include "runs/program_stream_run.h"
+
+namespace korvane::cli {
+
+using Kind = OutputChoice::Kind;
+
+OutputChoice ChooseOutput(const CommandLine& line) {
+  if (line.elementaryStream)
+    return {Kind::ElementaryStream};
+  if (line.demux)
+    return {Kind::Demux};
+  if (line.format)
+    return {Kind::Container, *containers::FormatNamed(*line.format)};
+  if (line.output)
+    if (const auto format = containers::FormatOfExtension(*line.output))
+      return {Kind::Container, *format};
+  return {Kind::ProgramStream};
+}
+
+std::vector<std::string> OutputPaths(const OutputChoice& choice, const CommandLine& line, const std::string& input) {
+  const std::string& base = line.output && choice.kind == Kind::Demux ? *line.output : input;
+  if (line.output && choice.kind != Kind::Demux)
+    return {*line.output};
+  switch (choice.kind) {
+  case Kind::ProgramStream: return {ProgramStreamOutputPath(input)};
+  case Kind::ElementaryStream: return {ElementaryStreamOutputPath(input)};
+  case Kind::Container: return {input + "." + std::string(containers::FormatName(choice.container))};
+  case Kind::Demux: return {DemuxVideoPath(base), DemuxAudioPath(base)};
+  }
+  return {};
+}
+
+} // namespace korvane::cli

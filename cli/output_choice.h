@@ -1,0 +1,31 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/command_line.h"
+#include "containers/container_format.h"
+
+namespace korvane::cli {
+
+// What a conversion writes.
+struct OutputChoice {
+  enum class Kind {
+    ProgramStream,    // FILE.mpg
+    ElementaryStream, // --m2v: FILE.m2v
+    Container,        // FILE.mkv, .mp4, .ts: by --format, or by the extension of -o
+    Demux,            // --demux: FILE.m2v and FILE.mp2
+  };
+  Kind kind = Kind::ProgramStream;
+  containers::ContainerFormat container = containers::ContainerFormat::Matroska; // Container
+};
+
+OutputChoice ChooseOutput(const CommandLine& line);
+
+// The files one input's conversion writes: the input name with the output's
+// extension appended, or the name -o gives (for --demux, the name that the
+// two extensions are appended to).
+std::vector<std::string> OutputPaths(const OutputChoice& choice, const CommandLine& line, const std::string& input);
+
+} // namespace korvane::cli

@@ -1,0 +1,180 @@
+#include "containers/container_output.h"
+
+#include <cerrno>
+#include <cstring>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/error.h>
+#include <libavutil/mem.h>
+}
+
+namespace korvane::containers {
+namespace {
+
+constexpr AVRational kTicks{1, 90000};
+
+const char* MuxerName(ContainerFormat format) {
+  switch (format) {
+  case ContainerFormat::Matroska: return "matroska";
+  case ContainerFormat::Mp4: return "mp4";
+  case ContainerFormat::TransportStream: return "mpegts";
+  }
+  return "matroska";
+}
+
+std::string ErrorText(int result) {
+  char text[AV_ERROR_MAX_STRING_SIZE] = {};
+  av_strerror(result, text, sizeof text);
+  return text;
+}
+
+// The sample aspect ratio that aspect_ratio_information gives an ISO/IEC
+// 13818-2 picture: display aspect ratio times height over width. ISO/IEC
+// 11172-2 streams give one for square pels only.
+AVRational SampleAspectRatio(const report::VideoFormat& format) {
+  AVRational display{0, 1};
+  switch (format.aspectRatioInformation) {
+  case 1: return {1, 1};
+  case 2: display = {4, 3}; break;
+  case 3: display = {16, 9}; break;
+  case 4: display = {221, 100}; break;
+  default: return {0, 1};
+  }
+  if (!format.mpeg2 || format.width == 0 || format.height == 0)
+    return {0, 1};
+  AVRational sample{};
+  av_reduce(&sample.num, &sample.den, std::int64_t{display.num} * format.height,
+            std::int64_t{display.den} * format.width, 1 << 16);
+  return sample;
+}
+
+AVCodecID AudioCodec(const report::AudioFrameHeader& header) {
+  switch (header.layer) {
+  case 1: return AV_CODEC_ID_MP1;
+  case 3: return AV_CODEC_ID_MP3;
+  default: return AV_CODEC_ID_MP2;
+  }
+}
+
+} // namespace
+
+ContainerOutput::~ContainerOutput() { Release(); }
+
+bool ContainerOutput::Open() {
+  if (!m_io.Create())
+    return false;
+  m_packet = av_packet_alloc();
+  if (!m_packet || avformat_alloc_output_context2(&m_context, nullptr, MuxerName(m_format), nullptr) < 0) {
+    Remove();
+    errno = ENOMEM;
+    return false;
+  }
+  m_context->pb = m_io.Context();
+  m_context->flags |= AVFMT_FLAG_CUSTOM_IO;
+  return true;
+}
+
+void ContainerOutput::Check(int result, const char* what) {
+  if (result >= 0)
+    return;
+  m_io.RaiseFileError();
+  throw ContainerError(std::string(what) + ": " + ErrorText(result));
+}
+
+void ContainerOutput::Begin(const streams::StreamSet& streams) {
+  if (streams.video)
+    AddVideo(*streams.video);
+  if (streams.audio)
+    AddAudio(*streams.audio);
+  Check(avformat_write_header(m_context, nullptr), "the muxer refused the streams");
+  m_headerWritten = true;
+}
+
+void ContainerOutput::AddVideo(const streams::VideoStream& video) {
+  m_video = avformat_new_stream(m_context, nullptr);
+  if (!m_video)
+    throw std::bad_alloc();
+  AVCodecParameters& codec = *m_video->codecpar;
+  codec.codec_type = AVMEDIA_TYPE_VIDEO;
+  codec.codec_id = video.format.mpeg2 ? AV_CODEC_ID_MPEG2VIDEO : AV_CODEC_ID_MPEG1VIDEO;
+  codec.width = static_cast<int>(video.format.width);
+  codec.height = static_cast<int>(video.format.height);
+  codec.sample_aspect_ratio = SampleAspectRatio(video.format);
+  m_video->sample_aspect_ratio = codec.sample_aspect_ratio;
+  if (video.format.bitRate)
+    codec.bit_rate = static_cast<std::int64_t>(*video.format.bitRate);
+  const report::FrameRate rate = video.format.frameRate;
+  m_video->avg_frame_rate = {static_cast<int>(rate.numerator), static_cast<int>(rate.denominator)};
+  m_video->r_frame_rate = m_video->avg_frame_rate;
+  m_framePeriod = report::FramePeriodTicks(rate);
+  m_video->time_base = kTicks;
+  // The sequence header and its extensions, as the decoder's set-up data.
+  const std::size_t size = video.sequenceHeader.size();
+  codec.extradata = static_cast<std::uint8_t*>(av_mallocz(size + AV_INPUT_BUFFER_PADDING_SIZE));
+  if (!codec.extradata)
+    throw std::bad_alloc();
+  std::memcpy(codec.extradata, video.sequenceHeader.data(), size);
+  codec.extradata_size = static_cast<int>(size);
+}
+
+void ContainerOutput::AddAudio(const streams::AudioStream& audio) {
+  m_audio = avformat_new_stream(m_context, nullptr);
+  if (!m_audio)
+    throw std::bad_alloc();
+  AVCodecParameters& codec = *m_audio->codecpar;
+  codec.codec_type = AVMEDIA_TYPE_AUDIO;
+  codec.codec_id = AudioCodec(audio.format);
+  codec.sample_rate = static_cast<int>(audio.format.sampleRate);
+  av_channel_layout_default(&codec.ch_layout, audio.format.channels);
+  codec.frame_size = static_cast<int>(audio.format.samplesPerFrame);
+  codec.bit_rate = audio.format.bitRate;
+  m_audio->time_base = kTicks;
+}
+
+void ContainerOutput::WritePicture(const streams::Picture& picture) {
+  if (m_video)
+    Write(m_video, picture.bytes, picture.pts, picture.dts, m_framePeriod, picture.key);
+}
+
+void ContainerOutput::WriteAudioFrame(const streams::AudioFrame& frame) {
+  if (m_audio)
+    Write(m_audio, frame.bytes, frame.pts, frame.pts, frame.duration, true);
+}
+
+void ContainerOutput::Write(AVStream* stream, std::span<const std::uint8_t> bytes, std::int64_t pts,
+                            std::int64_t dts, std::int64_t duration, bool key) {
+  Check(av_new_packet(m_packet, static_cast<int>(bytes.size())), "no memory for a packet");
+  std::memcpy(m_packet->data, bytes.data(), bytes.size());
+  m_packet->stream_index = stream->index;
+  m_packet->pts = av_rescale_q(pts, kTicks, stream->time_base);
+  m_packet->dts = av_rescale_q(dts, kTicks, stream->time_base);
+  m_packet->duration = av_rescale_q(duration, kTicks, stream->time_base);
+  m_packet->flags = key ? AV_PKT_FLAG_KEY : 0;
+  Check(av_interleaved_write_frame(m_context, m_packet), "the muxer refused a packet");
+}
+
+void ContainerOutput::End() { Check(av_write_trailer(m_context), "the muxer could not finish the file"); }
+
+void ContainerOutput::Close() {
+  m_io.Close();
+  Release();
+}
+
+void ContainerOutput::Remove() noexcept {
+  m_io.Remove();
+  Release();
+}
+
+void ContainerOutput::Release() noexcept {
+  av_packet_free(&m_packet);
+  if (m_context) {
+    m_context->pb = nullptr; // the file's own, closed or removed by m_io
+    avformat_free_context(m_context);
+    m_context = nullptr;
+  }
+}
+
+} // namespace korvane::containers

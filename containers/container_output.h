@@ -1,0 +1,67 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+#include "containers/container_format.h"
+#include "containers/descriptor_io.h"
+#include "runs/access_unit_run.h"
+
+struct AVFormatContext;
+struct AVPacket;
+struct AVStream;
+
+namespace korvane::containers {
+
+// libavformat refused the streams or a packet, for a reason other than the
+// file: its own words.
+class ContainerError : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+};
+
+// A Matroska, MP4 or MPEG-TS output, written by libavformat's muxer for it
+// from the recording's pictures and audio frames, without re-encoding: MPEG
+// video with its sequence header as codec set-up data, MPEG audio with the
+// sampling frequency and channels of its first frame header; I-pictures
+// marked as key frames (Matroska cues, MP4 sync samples, TS random access
+// points). Time stamps go in as 90 kHz ticks; a time line that begins below
+// zero is moved up as a whole by the muxer, so audio and video keep their
+// offset. Throws FileError when the file fails, ContainerError when the muxer
+// refuses.
+class ContainerOutput final : public UnitOutput, private streams::AccessUnitSink {
+public:
+  ContainerOutput(ContainerFormat format, std::string path) : m_format(format), m_io(std::move(path)) {}
+  ~ContainerOutput() override;
+  ContainerOutput(const ContainerOutput&) = delete;
+  ContainerOutput& operator=(const ContainerOutput&) = delete;
+
+  bool Open() override;
+  streams::AccessUnitSink& Sink() override { return *this; }
+  void Close() override;
+  void Remove() noexcept override;
+
+private:
+  void Begin(const streams::StreamSet& streams) override;
+  void WritePicture(const streams::Picture& picture) override;
+  void WriteAudioFrame(const streams::AudioFrame& frame) override;
+  void End() override;
+
+  void AddVideo(const streams::VideoStream& video);
+  void AddAudio(const streams::AudioStream& audio);
+  void Write(AVStream* stream, std::span<const std::uint8_t> bytes, std::int64_t pts, std::int64_t dts,
+             std::int64_t duration, bool key);
+  void Check(int result, const char* what);
+  void Release() noexcept;
+
+  ContainerFormat m_format;
+  DescriptorIo m_io;
+  AVFormatContext* m_context = nullptr;
+  AVPacket* m_packet = nullptr;
+  AVStream* m_video = nullptr;
+  AVStream* m_audio = nullptr;
+  std::int64_t m_framePeriod = 0; // ticks
+  bool m_headerWritten = false;
+};
+
+} // namespace korvane::containers

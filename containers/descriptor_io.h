@@ -1,0 +1,47 @@
+#pragma once
+
+#include <string>
+
+extern "C" {
+#include <libavformat/avio.h>
+}
+
+namespace korvane::containers {
+
+// libavformat's byte output onto a file of our own: created as the other
+// outputs are (0666 less the umask, emptied), written through the buffer of
+// an AVIOContext, seekable when the file is (a regular file; not a pipe or a
+// FIFO). A failed write, seek or close is kept with the system's reason and
+// raised as FileError, naming the file.
+class DescriptorIo {
+public:
+  explicit DescriptorIo(std::string path) : m_path(std::move(path)) {}
+  ~DescriptorIo();
+  DescriptorIo(const DescriptorIo&) = delete;
+  DescriptorIo& operator=(const DescriptorIo&) = delete;
+
+  // False, with errno set, when the file cannot be created.
+  bool Create();
+  AVIOContext* Context() const { return m_context; }
+  const std::string& path() const { return m_path; }
+
+  // After libavformat answered an error: raises the FileError behind it, if
+  // the error came from the file.
+  void RaiseFileError() const;
+  // Flushes and closes the file. Throws FileError.
+  void Close();
+  // Closes without flushing and removes the file, if it is a regular file.
+  void Remove() noexcept;
+
+private:
+  static int WritePacket(void* opaque, std::uint8_t* buffer, int size);
+  static std::int64_t Seek(void* opaque, std::int64_t offset, int whence);
+  void Release() noexcept;
+
+  std::string m_path;
+  int m_fd = -1;
+  AVIOContext* m_context = nullptr;
+  int m_error = 0; // errno of the first failed write or seek
+};
+
+} // namespace korvane::containers

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+#include "report/audio_header.h"
+#include "streams/access_units.h"
+
+namespace korvane::streams {
+
+class AudioFrameQueue {
+public:
+  virtual ~AudioFrameQueue() = default;
+  virtual void TakeAudioFrame(const AudioFrame& frame, const report::AudioFrameHeader& header) = 0;
+};
+
+// Cuts an MPEG audio elementary stream, handed in pieces of any size, into
+// whole frames, finding them as the recording report's frame walker does: in
+// step from header to header by the length each gives, out of step (at the
+// start, after missing bytes) by the syncword, taking a frame found there only
+// once the next frame's header stands right behind it.
+//
+// A PES packet's PTS applies to the first frame whose header begins in it;
+// each frame after is placed one frame's duration after the one before.
+class AudioFrameCutter {
+public:
+  explicit AudioFrameCutter(AudioFrameQueue& queue) : m_queue(queue) {}
+
+  void Feed(const std::uint8_t* bytes, std::size_t size);
+  // What is fed next begins a PES packet with this PTS.
+  void Mark(std::int64_t pts);
+  // Bytes are missing before the next piece: the frame being cut is lost.
+  void LoseStep();
+
+  // Longer frames than the ISO/IEC 11172-3 and 13818-3 ones do not occur.
+  static constexpr std::size_t kMaxFrameBytes = 4096;
+
+private:
+  struct Frame {
+    std::array<std::uint8_t, kMaxFrameBytes> bytes{};
+    std::size_t have = 0;
+    std::size_t length = 0; // from its header; 0 while the header is incomplete
+    report::AudioFrameHeader header;
+    std::optional<std::int64_t> stamp;
+    bool headerAfterMark = false;
+  };
+
+  std::size_t Hunt(const std::uint8_t* bytes, std::size_t size) const;
+  void HeaderComplete();
+  bool Fits(const std::optional<report::AudioFrameHeader>& header) const;
+  void FrameComplete();
+  void Emit(const Frame& frame);
+
+  AudioFrameQueue& m_queue;
+  Frame m_current;
+  Frame m_candidate; // a whole frame found by its syncword, awaiting the next header
+  bool m_haveCandidate = false;
+  bool m_inStep = false;
+  std::optional<report::AudioFrameHeader> m_first; // of the first frame handed on
+
+  std::optional<std::int64_t> m_mark; // a PTS whose frame has not begun yet
+  std::optional<std::int64_t> m_basePts;
+  std::uint64_t m_samplesSinceBase = 0;
+};
+
+} // namespace korvane::streams

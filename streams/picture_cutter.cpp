@@ -1,0 +1,165 @@
+#include "streams/picture_cutter.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "report/start_code_search.h"
+
+namespace korvane::streams {
+namespace {
+
+constexpr std::size_t kPrefixBytes = 3; // 00 00 01
+
+bool IsSlice(std::uint8_t code) { return code >= report::kFirstSliceStartCode && code <= report::kLastSliceStartCode; }
+
+bool IsField(std::uint8_t structure) { return structure != report::kFramePicture; }
+
+} // namespace
+
+PictureCutter::PictureCutter(CutPictureListener& listener, std::size_t capacity)
+    : m_listener(listener), m_capacity(std::max<std::size_t>(capacity, 64)),
+      m_block(std::make_unique_for_overwrite<std::uint8_t[]>(m_capacity)) {}
+
+void PictureCutter::Feed(const std::uint8_t* bytes, std::size_t size) {
+  while (size > 0) {
+    const std::size_t count = std::min(size, m_capacity - m_fill);
+    std::memcpy(m_block.get() + m_fill, bytes, count);
+    m_fill += count;
+    bytes += count;
+    size -= count;
+    Scan(false);
+    if (m_fill == m_capacity)
+      Overflow();
+  }
+}
+
+void PictureCutter::Stamp(std::int64_t pts) {
+  const std::uint64_t position = m_base + m_fill;
+  if (m_stampCount > 0 && m_stamps[m_stampCount - 1].position == position) {
+    m_stamps[m_stampCount - 1].pts = pts; // no byte between them: the later one holds
+    return;
+  }
+  if (m_stampCount == kPendingStamps) {
+    std::move(m_stamps.begin() + 1, m_stamps.end(), m_stamps.begin());
+    --m_stampCount;
+  }
+  m_stamps[m_stampCount++] = {position, pts};
+}
+
+void PictureCutter::Flush() {
+  Scan(true);
+  CutAt(m_fill);
+  m_fill = 0;
+  m_scan = 2;
+}
+
+// Reads every start code that has arrived with enough bytes behind it.
+void PictureCutter::Scan(bool final) {
+  while (m_scan < m_fill) {
+    const std::size_t prefixEnd = report::FindPrefixEnd(m_block.get(), m_fill, m_scan);
+    if (prefixEnd >= m_fill) {
+      m_scan = std::max<std::size_t>(m_fill, 2);
+      return;
+    }
+    const std::size_t code = prefixEnd + 1;
+    if (code >= m_fill || (!final && code + kLookAhead > m_fill)) {
+      m_scan = prefixEnd; // read it once its bytes are there
+      return;
+    }
+    const std::size_t prefix = prefixEnd + 1 - kPrefixBytes;
+    const std::size_t before = m_fill;
+    StartCode(prefix);
+    // A cut moves the bytes from the prefix on to the front of the block.
+    m_scan = code + 1 - (before - m_fill);
+  }
+}
+
+void PictureCutter::StartCode(std::size_t prefix) {
+  const std::uint8_t code = m_block[prefix + kPrefixBytes];
+  const bool cuts = code == report::kSequenceHeaderCode || code == report::kGroupStartCode ||
+                    (code == report::kPictureStartCode && !m_firstField);
+  if (cuts && m_body) {
+    CutAt(prefix);
+    prefix = 0;
+  }
+  if (code != report::kExtensionStartCode && m_sequenceBegin && !m_sequenceEnd)
+    m_sequenceEnd = prefix;
+  const std::uint8_t* body = m_block.get() + prefix + kPrefixBytes + 1;
+  const std::size_t available = m_fill - (prefix + kPrefixBytes + 1);
+  if (code == report::kSequenceHeaderCode) {
+    m_sequenceBegin = prefix;
+    m_sequenceEnd.reset();
+  } else if (code == report::kGroupStartCode) {
+    m_cut.groupOfPictures = report::ParseGroupOfPicturesHeader(body, available);
+  } else if (code == report::kPictureStartCode) {
+    PictureStart(prefix);
+  } else if (code == report::kExtensionStartCode && m_picture) {
+    if (const auto structure = report::ParsePictureStructure(body, available); structure && IsField(*structure))
+      m_firstField = !m_secondField;
+  } else if (IsSlice(code)) {
+    m_body = true;
+  }
+}
+
+void PictureCutter::PictureStart(std::size_t prefix) {
+  m_body = true;
+  if (m_picture) { // the second field of the picture
+    m_secondField = true;
+    m_firstField = false;
+    return;
+  }
+  const std::uint8_t* body = m_block.get() + prefix + kPrefixBytes + 1;
+  const auto header = report::ParsePictureHeader(body, m_fill - (prefix + kPrefixBytes + 1));
+  if (!header)
+    return;
+  m_picture = true;
+  m_cut.header = *header;
+  m_cut.pts = TakeStamp(m_base + prefix);
+}
+
+// Hands on the picture in front of prefix, if there is one, and begins the
+// next at prefix.
+void PictureCutter::CutAt(std::size_t prefix) {
+  if (m_picture) {
+    m_cut.bytes = {m_block.get(), prefix};
+    m_cut.sequenceHeader = {};
+    if (m_sequenceBegin)
+      m_cut.sequenceHeader = {m_block.get() + *m_sequenceBegin, m_sequenceEnd.value_or(prefix) - *m_sequenceBegin};
+    m_cut.afterLoss = m_lost;
+    m_lost = false;
+    m_listener.Cut(m_cut);
+  }
+  std::memmove(m_block.get(), m_block.get() + prefix, m_fill - prefix);
+  m_base += prefix;
+  m_fill -= prefix;
+  m_body = m_picture = m_firstField = m_secondField = false;
+  m_sequenceBegin.reset();
+  m_sequenceEnd.reset();
+  m_cut = {};
+}
+
+// A picture larger than the block: its bytes are lost, and so is the rest of
+// it up to the next header.
+void PictureCutter::Overflow() {
+  m_picture = false;
+  CutAt(0);
+  m_base += m_fill;
+  m_fill = 0;
+  m_scan = 2;
+  m_body = true;
+  m_lost = true;
+  TakeStamp(m_base);
+}
+
+std::optional<std::int64_t> PictureCutter::TakeStamp(std::uint64_t position) {
+  std::optional<std::int64_t> pts;
+  std::size_t taken = 0;
+  while (taken < m_stampCount && m_stamps[taken].position <= position)
+    pts = m_stamps[taken++].pts;
+  std::move(m_stamps.begin() + static_cast<std::ptrdiff_t>(taken),
+            m_stamps.begin() + static_cast<std::ptrdiff_t>(m_stampCount), m_stamps.begin());
+  m_stampCount -= taken;
+  return pts;
+}
+
+} // namespace korvane::streams

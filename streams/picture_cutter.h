@@ -1,0 +1,93 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+
+#include "report/video_header.h"
+
+namespace korvane::streams {
+
+// One picture as the cutter found it, before the clean start and the time
+// stamps are worked out.
+struct CutPicture {
+  std::span<const std::uint8_t> bytes; // from the first header in front of the picture
+  // The sequence header with its extensions, start codes included; empty when
+  // the picture has none in front of it.
+  std::span<const std::uint8_t> sequenceHeader;
+  std::optional<report::GroupOfPicturesHeader> groupOfPictures;
+  report::PictureHeader header;
+  std::optional<std::int64_t> pts; // from the time stamp that applies to it
+  bool afterLoss = false;          // bytes right before it were lost
+};
+
+class CutPictureListener {
+public:
+  virtual ~CutPictureListener() = default;
+  virtual void Cut(const CutPicture& picture) = 0;
+};
+
+// Cuts an ISO/IEC 13818-2 video elementary stream, handed in pieces of any
+// size, into its pictures: each begins at a sequence header, a group of
+// pictures header or a picture header that follows a picture, and two field
+// pictures make one. A time stamp applies to the first picture whose picture
+// start code begins at or after the place in the stream where it arrived.
+//
+// The bytes of the picture being received are held in one block taken at
+// construction; a picture that outgrows it is lost, and the listener hears of
+// the loss with the next picture. Bytes in front of the first header are no
+// picture and are passed over.
+class PictureCutter {
+public:
+  static constexpr std::size_t kDefaultCapacity = 4 * 1024 * 1024;
+
+  explicit PictureCutter(CutPictureListener& listener, std::size_t capacity = kDefaultCapacity);
+
+  void Feed(const std::uint8_t* bytes, std::size_t size);
+  // A time stamp for what is fed next.
+  void Stamp(std::int64_t pts);
+  // The stream has ended: the last picture is cut.
+  void Flush();
+
+private:
+  struct PendingStamp {
+    std::uint64_t position = 0; // in the stream
+    std::int64_t pts = 0;
+  };
+  static constexpr std::size_t kPendingStamps = 8;
+  // Bytes that must stand behind a start code before it is read.
+  static constexpr std::size_t kLookAhead = 8;
+
+  void Scan(bool final);
+  void StartCode(std::size_t prefix);
+  void PictureStart(std::size_t prefix);
+  void Extension(std::size_t prefix);
+  void CutAt(std::size_t prefix);
+  void Overflow();
+  std::optional<std::int64_t> TakeStamp(std::uint64_t position);
+
+  CutPictureListener& m_listener;
+  std::size_t m_capacity;
+  std::unique_ptr<std::uint8_t[]> m_block;
+  std::size_t m_fill = 0;
+  std::size_t m_scan = 2;      // where the search for the next prefix end goes on
+  std::uint64_t m_base = 0;    // position in the stream of m_block[0]
+  bool m_lost = false;
+
+  // The picture being received, its positions relative to m_block.
+  bool m_body = false;                   // a picture or slice has begun: the next header cuts
+  bool m_picture = false;                // its picture header has been read
+  bool m_firstField = false;             // it is the first of two field pictures
+  bool m_secondField = false;            // the second has begun
+  std::optional<std::size_t> m_sequenceBegin;
+  std::optional<std::size_t> m_sequenceEnd;
+  CutPicture m_cut;
+
+  std::array<PendingStamp, kPendingStamps> m_stamps{};
+  std::size_t m_stampCount = 0;
+};
+
+} // namespace korvane::streams

@@ -1,0 +1,133 @@
+#include "streams/picture_sequencer.h"
+
+#include <algorithm>
+
+#include "report/start_code_search.h"
+
+namespace korvane::streams {
+namespace {
+
+constexpr int kReferenceModulus = 1024; // temporal_reference has 10 bits
+constexpr std::size_t kStartCodeBytes = 4;
+
+// The shorter way from one temporal_reference to another.
+int ReferenceStep(std::uint16_t to, std::uint16_t from) {
+  const int step = (int{to} - int{from} + kReferenceModulus) % kReferenceModulus;
+  return step >= kReferenceModulus / 2 ? step - kReferenceModulus : step;
+}
+
+// The format that a sequence header, and the sequence_extension behind it,
+// give; none when the header breaks the syntax.
+std::optional<report::VideoFormat> FormatOf(std::span<const std::uint8_t> group) {
+  if (group.size() < kStartCodeBytes)
+    return std::nullopt;
+  const auto header = report::ParseSequenceHeader(group.data() + kStartCodeBytes, group.size() - kStartCodeBytes);
+  if (!header)
+    return std::nullopt;
+  std::optional<report::SequenceExtension> extension;
+  const std::size_t prefixEnd = report::FindPrefixEnd(group.data(), group.size(), kStartCodeBytes + 2);
+  const std::size_t body = prefixEnd + 2;
+  if (body <= group.size() && group[prefixEnd + 1] == report::kExtensionStartCode)
+    extension = report::ParseSequenceExtension(group.data() + body, group.size() - body);
+  return report::DescribeVideo(*header, extension);
+}
+
+} // namespace
+
+std::int64_t PictureSequencer::Frames(std::int64_t count) const {
+  if (m_frameRate.numerator == 0)
+    return 0;
+  const std::int64_t ticks = count * 90000 * m_frameRate.denominator;
+  const std::int64_t half = m_frameRate.numerator / 2;
+  return (ticks >= 0 ? ticks + half : ticks - half) / m_frameRate.numerator;
+}
+
+void PictureSequencer::Cut(const CutPicture& cut) {
+  if (cut.afterLoss)
+    m_started = false;
+  if (!cut.sequenceHeader.empty())
+    if (const auto format = FormatOf(cut.sequenceHeader))
+      m_frameRate = format->frameRate;
+  const std::optional<std::int64_t> pts = PresentationTime(cut);
+  if (!pts)
+    return;
+  if (m_started) {
+    if (IsLeadingPicture(cut))
+      return;
+  } else if (!Start(cut, *pts)) {
+    return;
+  }
+  Picture picture;
+  picture.bytes = cut.bytes;
+  picture.codingType = cut.header.codingType;
+  picture.key = cut.header.codingType == report::kPictureTypeI;
+  picture.pts = *pts;
+  picture.dts = DecodeTime(cut, picture.pts);
+  m_queue.TakePicture(picture);
+}
+
+std::optional<std::int64_t> PictureSequencer::PresentationTime(const CutPicture& cut) {
+  if (cut.groupOfPictures) { // temporal_reference counts from 0 again
+    if (m_groupLatest) {
+      m_anchorPts = *m_groupLatest + Frames(1);
+      m_anchorReference = 0;
+    } else {
+      m_anchorPts.reset();
+    }
+    m_groupLatest.reset();
+  }
+  const std::uint16_t reference = cut.header.temporalReference;
+  std::optional<std::int64_t> pts = cut.pts;
+  if (pts) {
+    m_anchorPts = pts;
+    m_anchorReference = reference;
+  } else if (m_anchorPts) {
+    pts = *m_anchorPts + Frames(ReferenceStep(reference, m_anchorReference));
+  } else {
+    return std::nullopt;
+  }
+  m_groupLatest = m_groupLatest ? std::max(*m_groupLatest, *pts) : *pts;
+  return pts;
+}
+
+bool PictureSequencer::Start(const CutPicture& cut, std::int64_t pts) {
+  if (cut.header.codingType != report::kPictureTypeI || cut.sequenceHeader.empty())
+    return false;
+  const std::optional<report::VideoFormat> format = FormatOf(cut.sequenceHeader);
+  if (!format)
+    return false;
+  const auto& group = cut.groupOfPictures;
+  m_leadingOpen = !(group && group->closedGop && !group->brokenLink);
+  m_startReference = cut.header.temporalReference;
+  const std::int64_t firstShown = m_leadingOpen ? pts : pts - Frames(m_startReference);
+  m_firstDts = firstShown - Frames(1);
+  m_anchorBeforePts.reset();
+  m_sequenceHeader.assign(cut.sequenceHeader.begin(), cut.sequenceHeader.end());
+  m_started = true;
+  m_queue.VideoStarts({*format, m_sequenceHeader}, firstShown);
+  return true;
+}
+
+// A B-picture of the start's open group that is shown before the start.
+bool PictureSequencer::IsLeadingPicture(const CutPicture& cut) {
+  if (cut.header.codingType != report::kPictureTypeB) {
+    m_leadingOpen = false;
+    return false;
+  }
+  return m_leadingOpen && ReferenceStep(cut.header.temporalReference, m_startReference) < 0;
+}
+
+std::int64_t PictureSequencer::DecodeTime(const CutPicture& cut, std::int64_t& pts) {
+  std::int64_t dts = pts;
+  if (cut.header.codingType != report::kPictureTypeB) {
+    dts = m_anchorBeforePts.value_or(m_firstDts);
+    m_anchorBeforePts = pts;
+  }
+  if (m_lastDts && dts <= *m_lastDts)
+    dts = *m_lastDts + 1;
+  pts = std::max(pts, dts);
+  m_lastDts = dts;
+  return dts;
+}
+
+} // namespace korvane::streams

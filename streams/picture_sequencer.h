@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "streams/access_units.h"
+#include "streams/picture_cutter.h"
+
+namespace korvane::streams {
+
+class PictureQueue {
+public:
+  virtual ~PictureQueue() = default;
+  // The first picture of the output, with its stream's format.
+  virtual void VideoStarts(const VideoStream& stream, std::int64_t firstShownPts) = 0;
+  virtual void TakePicture(const Picture& picture) = 0;
+};
+
+// Turns cut pictures into the pictures of the output.
+//
+// Clean start: the output begins at the first I-picture with a sequence header
+// in front of it, and again so after lost bytes. The B-pictures that follow it
+// in decode order but are shown before it refer to a picture of the group
+// before; unless its group of pictures header says closed_gop (and no
+// broken_link), they are left out.
+//
+// Time stamps: a picture without one of its own is placed by its
+// temporal_reference, at whole frame periods from the latest picture that had
+// one in its group of pictures, or from the end of the group before. The DTS
+// is the PTS for a B-picture and the PTS of the anchor picture before for an
+// I- or P-picture, one frame period before the first picture shown for the
+// first; a DTS that would not rise, or a PTS below its DTS, is moved up.
+class PictureSequencer final : public CutPictureListener {
+public:
+  explicit PictureSequencer(PictureQueue& queue) : m_queue(queue) {}
+
+  void Cut(const CutPicture& cut) override;
+
+private:
+  std::optional<std::int64_t> PresentationTime(const CutPicture& cut);
+  bool Start(const CutPicture& cut, std::int64_t pts);
+  bool IsLeadingPicture(const CutPicture& cut);
+  std::int64_t DecodeTime(const CutPicture& cut, std::int64_t& pts);
+  std::int64_t Frames(std::int64_t count) const;
+
+  PictureQueue& m_queue;
+  bool m_started = false;
+  report::FrameRate m_frameRate;
+
+  // Placing pictures without a time stamp.
+  std::optional<std::int64_t> m_anchorPts; // a picture of the group with a known time
+  std::uint16_t m_anchorReference = 0;     // and its temporal_reference
+  std::optional<std::int64_t> m_groupLatest; // the latest time shown in the group so far
+
+  // The leading B-pictures of the start.
+  bool m_leadingOpen = false;
+  std::uint16_t m_startReference = 0;
+
+  // Decode order.
+  std::optional<std::int64_t> m_anchorBeforePts;
+  std::int64_t m_firstDts = 0;
+  std::optional<std::int64_t> m_lastDts;
+  std::vector<std::uint8_t> m_sequenceHeader;
+};
+
+} // namespace korvane::streams

@@ -1,0 +1,65 @@
+#include "streams/stream_demultiplexer.h"
+
+#include <algorithm>
+
+#include "pva/pva_packet.h"
+
+namespace korvane::streams {
+namespace {
+
+constexpr std::size_t kVideoStampBytes = 4;
+
+std::uint32_t ReadBigEndian32(const std::uint8_t* bytes) {
+  return (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) | (std::uint32_t{bytes[2]} << 8) | bytes[3];
+}
+
+} // namespace
+
+void StreamDemultiplexer::Packet(const std::uint8_t* packet, std::size_t length) {
+  if (length <= PVA_HEADER_SIZE)
+    return;
+  const PvaPacketHeader header = PvaPacketHeader::Parse(packet);
+  const std::size_t size = std::min<std::size_t>(header.payloadLength, length - PVA_HEADER_SIZE);
+  const std::uint8_t* payload = packet + PVA_HEADER_SIZE;
+  if (header.streamId == PVA_STREAM_VIDEO)
+    Video(payload, size, header.HasPts(), header.PreBytes());
+  else if (header.streamId == PVA_STREAM_AUDIO)
+    Audio(payload, size, header.HasPts());
+}
+
+void StreamDemultiplexer::Video(const std::uint8_t* payload, std::size_t size, bool hasPts, unsigned preBytes) {
+  if (!m_timeLine.Fixed())
+    return;
+  if (!hasPts) {
+    if (!m_waitVideoPts)
+      m_pictures.Feed(payload, size);
+    return;
+  }
+  if (size < kVideoStampBytes + preBytes)
+    return; // a time-stamp field cut short, or pre-bytes beyond the payload
+  const std::optional<std::int64_t> pts = m_timeLine.Video(ReadBigEndian32(payload));
+  const std::uint8_t* data = payload + kVideoStampBytes;
+  // The pre-bytes end the data before the time stamp; in the first packet
+  // taken there is no such data.
+  if (!m_waitVideoPts)
+    m_pictures.Feed(data, preBytes);
+  m_waitVideoPts = false;
+  m_pictures.Stamp(*pts);
+  m_pictures.Feed(data + preBytes, size - kVideoStampBytes - preBytes);
+}
+
+void StreamDemultiplexer::Audio(const std::uint8_t* payload, std::size_t size, bool startsPes) {
+  const report::AudioPayloadPart part = m_audioPes.Take(payload, size, startsPes);
+  if (part.earlierBytesMissing)
+    m_audioFrames.LoseStep();
+  if (part.pts)
+    m_audioFrames.Mark(m_timeLine.Audio(*part.pts));
+  m_audioFrames.Feed(part.elementary, part.elementarySize);
+}
+
+void StreamDemultiplexer::End() {
+  m_pictures.Flush();
+  m_gate.End();
+}
+
+} // namespace korvane::streams

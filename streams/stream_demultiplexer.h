@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "report/audio_pes_tracker.h"
+#include "streams/audio_frame_cutter.h"
+#include "streams/picture_cutter.h"
+#include "streams/picture_sequencer.h"
+#include "streams/start_gate.h"
+#include "streams/time_line.h"
+
+namespace korvane::streams {
+
+// Takes a PVA recording apart, packet by packet, into the pictures and audio
+// frames of its outputs, and hands them to a sink on one time line.
+//
+// It takes what the program-stream conversion takes: nothing before the
+// first audio PES packet with a PTS, which fixes the time base; then video
+// from the first time-stamped video packet on, without that packet's
+// pre-bytes; audio PES packets as they arrive. Pictures begin at the clean
+// start (picture_sequencer.h), audio at the frame that overlaps the first
+// picture shown (start_gate.h).
+//
+// Memory is taken when it is built (the picture block) and at the start
+// (what is held back until the streams are known); nothing per packet.
+class StreamDemultiplexer {
+public:
+  explicit StreamDemultiplexer(AccessUnitSink& sink, std::size_t pictureCapacity = PictureCutter::kDefaultCapacity)
+      : m_gate(sink), m_sequencer(m_gate), m_pictures(m_sequencer, pictureCapacity), m_audioFrames(m_gate) {}
+
+  // One whole packet as read, header first; length is what arrived of it.
+  void Packet(const std::uint8_t* packet, std::size_t length);
+  // The input has ended: the last picture is cut and the sink is ended.
+  void End();
+
+  const StartGate& Gate() const { return m_gate; }
+
+private:
+  void Video(const std::uint8_t* payload, std::size_t size, bool hasPts, unsigned preBytes);
+  void Audio(const std::uint8_t* payload, std::size_t size, bool startsPes);
+
+  StartGate m_gate;
+  TimeLine m_timeLine;
+  bool m_waitVideoPts = true;
+  PictureSequencer m_sequencer;
+  PictureCutter m_pictures;
+  report::AudioPesTracker m_audioPes;
+  AudioFrameCutter m_audioFrames;
+};
+
+} // namespace korvane::streams
