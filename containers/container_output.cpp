@@ -7,6 +7,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/dict.h>
 #include <libavutil/error.h>
 #include <libavutil/mem.h>
 }
@@ -74,6 +75,8 @@ bool ContainerOutput::Open() {
   }
   m_context->pb = m_io.Context();
   m_context->flags |= AVFMT_FLAG_CUSTOM_IO;
+  m_context->flush_packets = 0; // a write per block, not per packet
+
   return true;
 }
 
@@ -89,7 +92,12 @@ void ContainerOutput::Begin(const streams::StreamSet& streams) {
     AddVideo(*streams.video);
   if (streams.audio)
     AddAudio(*streams.audio);
-  Check(avformat_write_header(m_context, nullptr), "the muxer refused the streams");
+  AVDictionary* options = nullptr;
+  if (m_format == ContainerFormat::Matroska)
+    av_dict_set(&options, "write_crc32", "0", 0); // optional elements, and half the muxer's time
+  const int written = avformat_write_header(m_context, &options);
+  av_dict_free(&options);
+  Check(written, "the muxer refused the streams");
   m_headerWritten = true;
 }
 
@@ -146,14 +154,16 @@ void ContainerOutput::WriteAudioFrame(const streams::AudioFrame& frame) {
 
 void ContainerOutput::Write(AVStream* stream, std::span<const std::uint8_t> bytes, std::int64_t pts,
                             std::int64_t dts, std::int64_t duration, bool key) {
-  Check(av_new_packet(m_packet, static_cast<int>(bytes.size())), "no memory for a packet");
-  std::memcpy(m_packet->data, bytes.data(), bytes.size());
+  // The muxer reads the bytes where they are: the units come in the
+  // recording's own interleaving, which the containers take as it is.
+  m_packet->data = const_cast<std::uint8_t*>(bytes.data());
+  m_packet->size = static_cast<int>(bytes.size());
   m_packet->stream_index = stream->index;
   m_packet->pts = av_rescale_q(pts, kTicks, stream->time_base);
   m_packet->dts = av_rescale_q(dts, kTicks, stream->time_base);
   m_packet->duration = av_rescale_q(duration, kTicks, stream->time_base);
   m_packet->flags = key ? AV_PKT_FLAG_KEY : 0;
-  Check(av_interleaved_write_frame(m_context, m_packet), "the muxer refused a packet");
+  Check(av_write_frame(m_context, m_packet), "the muxer refused a packet");
 }
 
 void ContainerOutput::End() { Check(av_write_trailer(m_context), "the muxer could not finish the file"); }
