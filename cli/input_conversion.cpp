@@ -9,7 +9,8 @@
 #include "cli/interrupt.h"
 #include "cli/progress_meter.h"
 #include "cli/result_line.h"
-#include "containers/container_output.h"
+#include "cli/container_loader.h"
+#include "containers/container_error.h"
 #include "runs/access_unit_run.h"
 #include "runs/demux_output.h"
 #include "runs/elementary_stream_run.h"
@@ -129,8 +130,8 @@ void InputConversion::RunConversion(ConversionHost& host) {
   case OutputChoice::Kind::ProgramStream: m_outcome = RunProgramStream(host, m_readPath, m_writePath); return;
   case OutputChoice::Kind::ElementaryStream: m_outcome = RunElementaryStream(host, m_readPath, m_writePath); return;
   case OutputChoice::Kind::Container: {
-    containers::ContainerOutput output(m_job.choice.container, m_writePath);
-    const UnitRunResult result = RunAccessUnits(host, m_readPath, output);
+    const std::unique_ptr<UnitOutput> output = MakeContainerOutput(m_job.choice.container, m_writePath);
+    const UnitRunResult result = RunAccessUnits(host, m_readPath, *output);
     m_outcome = result.outcome;
     m_nothingToWrite = !result.wroteUnits;
     return;

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <stdexcept>
 #include <string>
 
+#include "containers/container_error.h"
 #include "containers/container_format.h"
 #include "containers/descriptor_io.h"
 #include "runs/access_unit_run.h"
@@ -12,13 +12,6 @@ struct AVPacket;
 struct AVStream;
 
 namespace korvane::containers {
-
-// libavformat refused the streams or a packet, for a reason other than the
-// file: its own words.
-class ContainerError : public std::runtime_error {
-public:
-  using std::runtime_error::runtime_error;
-};
 
 // A Matroska, MP4 or MPEG-TS output, written by libavformat's muxer for it
 // from the recording's pictures and audio frames, without re-encoding: MPEG

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "containers/container_format.h"
+#include "runs/access_unit_run.h"
+
+namespace korvane::cli {
+
+// A container output from the container module, loaded on first use from
+// beside the program (a build tree) or from the folder it is installed to.
+// Throws ContainerError when the module cannot be loaded.
+std::unique_ptr<UnitOutput> MakeContainerOutput(containers::ContainerFormat format, const std::string& path);
+
+} // namespace korvane::cli

@@ -1,0 +1,20 @@
+#pragma once
+
+// The one entry of the container module (korvane-containers.so), which
+// korvane-cli loads only when a container output is asked for: libavformat
+// and libavcodec bring over a hundred libraries with them, whose loading
+// costs every other run time and memory.
+
+namespace korvane {
+class UnitOutput;
+}
+
+extern "C" {
+// A new ContainerOutput of the format (its ContainerFormat value) writing to
+// path; the caller deletes it. Null when no memory is left.
+using KorvaneCreateContainerOutputFn = korvane::UnitOutput* (*)(int format, const char* path);
+korvane::UnitOutput* KorvaneCreateContainerOutput(int format, const char* path);
+}
+
+inline constexpr const char* kContainerModuleEntry = "KorvaneCreateContainerOutput";
+inline constexpr const char* kContainerModuleName = "korvane-containers.so";
