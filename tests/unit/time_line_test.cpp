@@ -1,0 +1,71 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "streams/time_line.h"
+
+namespace korvane::streams {
+namespace {
+
+constexpr std::int64_t k2pow32 = std::int64_t{1} << 32;
+constexpr std::int64_t k2pow33 = std::int64_t{1} << 33;
+
+// Audio PES PTS values (33 bits) and PVA video fields (32 bits) in file order,
+// and what each becomes on the time line.
+struct Step {
+  bool audio;
+  std::int64_t value;
+  std::optional<std::int64_t> expected;
+};
+
+struct TimeLineCase {
+  const char* name;
+  std::vector<Step> steps;
+};
+
+class TimeLineTest : public ::testing::TestWithParam<TimeLineCase> {};
+
+TEST_P(TimeLineTest, RebasesAsTheProgramStreamAndDoesNotWrap) {
+  TimeLine line;
+  for (const Step& step : GetParam().steps) {
+    const std::optional<std::int64_t> got =
+        step.audio ? line.Audio(step.value) : line.Video(static_cast<std::uint32_t>(step.value % k2pow32));
+    EXPECT_EQ(got, step.expected) << (step.audio ? "audio " : "video ") << step.value;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TimeLineTest,
+    ::testing::Values(
+        // The origin 9000 ticks before the first audio PTS; video rebased with it.
+        TimeLineCase{"Origin", {{true, 1000000, 9000}, {false, 1090000, 99000}, {true, 1002160, 11160}}},
+        // Video before the origin: the program stream's 2^33 - 11000 is -11000.
+        TimeLineCase{"VideoBeforeTheOrigin", {{true, 1000000, 9000}, {false, 980000, -11000}}},
+        TimeLineCase{"NoVideoBeforeTheTimeBase", {{false, 1090000, std::nullopt}, {true, 1000000, 9000}}},
+        // A clock above 2^32: the 32-bit video field gets bit 32 back.
+        TimeLineCase{"ClockAbove2pow32", {{true, 5000000000, 9000}, {false, 5000003600, 12600}}},
+        // The video field wraps at 2^32 while audio goes on.
+        TimeLineCase{"Across2pow32",
+                     {{true, k2pow32 - 2000, 9000},
+                      {false, k2pow32 - 1000, 10000},
+                      {true, k2pow32 + 1600, 12600},
+                      {false, k2pow32 + 1000, 12000},
+                      {false, k2pow32 - 500, 10500}}},
+        // Both wrap at 2^33: the time line goes on.
+        TimeLineCase{"Across2pow33",
+                     {{true, k2pow33 - 4500, 9000},
+                      {false, k2pow33 - 1000, 12500},
+                      {true, 1500, 15000},
+                      {false, 3000, 16500},
+                      {true, 3000000, 3013500}}},
+        // The program stream sets bit 32 at 2^31 away from audio, not before.
+        TimeLineCase{"Bit32Boundary",
+                     {{true, 9000, 9000},
+                      {false, 9000 + 0x7FFFFFFFLL, 9000 + 0x7FFFFFFFLL},
+                      {false, 9000 + 0x80000000LL, 9000 + 0x80000000LL - k2pow33 + k2pow32}}}),
+    [](const auto& info) { return info.param.name; });
+
+} // namespace
+} // namespace korvane::streams
