@@ -60,6 +60,14 @@ INSTANTIATE_TEST_SUITE_P(
                       {true, 1500, 15000},
                       {false, 3000, 16500},
                       {true, 3000000, 3013500}}},
+        // A recording longer than the 33-bit clock: the time line goes past 2^33.
+        TimeLineCase{"LongerThanTheClock",
+                     {{true, 0, 9000},
+                      {true, k2pow32 / 2, 9000 + k2pow32 / 2},
+                      {true, k2pow32, 9000 + k2pow32},
+                      {true, 3 * k2pow32 / 2, 9000 + 3 * k2pow32 / 2},
+                      {true, k2pow33, 9000 + k2pow33},
+                      {false, k2pow33 + 100, 9100 + k2pow33}}},
         // The program stream sets bit 32 at 2^31 away from audio, not before.
         TimeLineCase{"Bit32Boundary",
                      {{true, 9000, 9000},
