@@ -111,6 +111,11 @@ void AudioFrameCutter::Emit(const Frame& frame) {
   AudioFrame unit;
   unit.bytes = {frame.bytes.data(), frame.length};
   unit.pts = *m_basePts + SamplesToTicks(m_samplesSinceBase, rate);
+  // A PTS that steps back (a damaged or restarted clock) would make the
+  // outputs' audio run backwards: the frame follows the one before instead.
+  if (m_lastPts && unit.pts <= *m_lastPts)
+    unit.pts = *m_lastPts + 1;
+  m_lastPts = unit.pts;
   unit.duration = SamplesToTicks(frame.header.samplesPerFrame, rate);
   m_samplesSinceBase += frame.header.samplesPerFrame;
   if (!m_first)

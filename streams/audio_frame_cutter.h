@@ -23,7 +23,9 @@ public:
 // once the next frame's header stands right behind it.
 //
 // A PES packet's PTS applies to the first frame whose header begins in it;
-// each frame after is placed one frame's duration after the one before.
+// each frame after is placed one frame's duration after the one before. The
+// frames' time stamps rise: one that would not is put a tick after the frame
+// before.
 class AudioFrameCutter {
 public:
   explicit AudioFrameCutter(AudioFrameQueue& queue) : m_queue(queue) {}
@@ -63,6 +65,7 @@ private:
   std::optional<std::int64_t> m_mark; // a PTS whose frame has not begun yet
   std::optional<std::int64_t> m_basePts;
   std::uint64_t m_samplesSinceBase = 0;
+  std::optional<std::int64_t> m_lastPts; // of the frame handed on last
 };
 
 } // namespace korvane::streams

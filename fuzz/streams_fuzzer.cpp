@@ -1,0 +1,89 @@
+// The container and demux path over a whole input file, as korvane-cli runs
+// it, through the real file layer on a file in memory, into a sink that
+// checks what a muxer relies on. Whatever the input: the sink is begun once,
+// before any unit, and ended once; the first picture is a key picture; every
+// picture's DTS rises and lies at or below its PTS; audio time stamps rise;
+// no unit is empty or larger than the blocks that hold it.
+#include <cstdint>
+#include <optional>
+
+#include "fuzz/fuzz_input.h"
+#include "fuzz/memory_file.h"
+#include "runs/access_unit_run.h"
+#include "streams/audio_frame_cutter.h"
+#include "streams/picture_cutter.h"
+#include "support/recording_host.h"
+
+namespace korvane::fuzz {
+namespace {
+
+class CheckingSink final : public streams::AccessUnitSink {
+public:
+  void Begin(const streams::StreamSet& set) override {
+    Require(!m_begun, "the sink is begun twice");
+    Require(set.video || set.audio, "the sink is begun without a stream");
+    Require(!set.video || set.video->sequenceHeader.size() >= 4, "a video stream without its sequence header");
+    m_begun = true;
+    m_video = set.video.has_value();
+    m_audio = set.audio.has_value();
+  }
+  void WritePicture(const streams::Picture& picture) override {
+    Require(m_begun && !m_ended && m_video, "a picture outside the stream");
+    Require(!picture.bytes.empty() && picture.bytes.size() <= streams::PictureCutter::kDefaultCapacity,
+            "a picture empty or larger than its block");
+    Require(m_lastDts || picture.key, "the first picture is no key picture");
+    Require(picture.dts <= picture.pts, "a PTS below its DTS");
+    Require(!m_lastDts || picture.dts > *m_lastDts, "a DTS that does not rise");
+    m_lastDts = picture.dts;
+  }
+  void WriteAudioFrame(const streams::AudioFrame& frame) override {
+    Require(m_begun && !m_ended && m_audio, "an audio frame outside the stream");
+    Require(frame.bytes.size() > 4 && frame.bytes.size() <= streams::AudioFrameCutter::kMaxFrameBytes,
+            "an audio frame of an impossible size");
+    Require(frame.duration > 0, "an audio frame without a duration");
+    Require(!m_lastAudioPts || frame.pts > *m_lastAudioPts, "audio time stamps that do not rise");
+    m_lastAudioPts = frame.pts;
+  }
+  void End() override {
+    Require(m_begun && !m_ended, "the sink is ended without a beginning, or twice");
+    m_ended = true;
+  }
+
+  bool Consistent() const { return m_begun == m_ended; }
+
+private:
+  bool m_begun = false;
+  bool m_ended = false;
+  bool m_video = false;
+  bool m_audio = false;
+  std::optional<std::int64_t> m_lastDts;
+  std::optional<std::int64_t> m_lastAudioPts;
+};
+
+class MemoryOutput final : public UnitOutput {
+public:
+  bool Open() override { return true; }
+  streams::AccessUnitSink& Sink() override { return sink; }
+  void Close() override { Require(sink.Consistent(), "the sink was begun but not ended"); }
+  void Remove() noexcept override {}
+
+  CheckingSink sink;
+};
+
+} // namespace
+} // namespace korvane::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace korvane;
+  using namespace korvane::fuzz;
+
+  MemoryFile input("rec.pva");
+  input.Fill(data, size);
+  test::RecordingHost host;
+  MemoryOutput output;
+  const UnitRunResult result = RunAccessUnits(host, input.Path(), output);
+  Require(result.outcome == RunOutcome::Converted || result.outcome == RunOutcome::FormatError,
+          "the run did not finish");
+  Require(result.wroteUnits || (!result.firstShownPts && !result.firstAudioPts), "units written but not told");
+  return 0;
+}
