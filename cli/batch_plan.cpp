@@ -117,6 +117,12 @@ ConversionFacts FactsOfUnconverted(const PlannedInput& planned) {
   facts.input = planned.job.input;
   facts.output = planned.job.output;
   facts.audioOutput = planned.job.audioOutput;
+  if (planned.decision == PlannedInput::Decision::Skip && !facts.audioOutput.empty()) {
+    // The line names the one of the pair that is there.
+    if (!Exists(facts.output))
+      facts.output = facts.audioOutput;
+    facts.audioOutput.clear();
+  }
   facts.result = planned.decision == PlannedInput::Decision::Skip ? ConversionFacts::Result::Skipped
                                                                   : ConversionFacts::Result::Refused;
   facts.refusal = planned.refusal;

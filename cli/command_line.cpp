@@ -196,7 +196,7 @@ std::optional<CommandLine> ParseCommandLine(int argc, const char* const* argv, s
 }
 
 std::string UsageSynopsis() {
-  return "Usage: korvane-cli [-n] [-q] [--m2v] [-o OUT] FILE...\n"
+  return "Usage: korvane-cli [-n] [-q] [--m2v | --demux | --format mkv|mp4|ts] [-o OUT] FILE...\n"
          "       korvane-cli --info [--json] FILE...\n"
          "Try 'korvane-cli --help' for more.\n";
 }
@@ -204,15 +204,24 @@ std::string UsageSynopsis() {
 std::string HelpText() {
   return R"(Usage: korvane-cli [OPTION]... FILE...
        korvane-cli --info [--json] FILE...
-Converts PVA recordings into MPEG-2 program streams, or reports on them.
+Converts PVA recordings into MPEG-2 program streams, Matroska, MP4 or MPEG-TS
+files, or takes them apart into video and audio; or reports on them.
 
   FILE              a PVA recording; its output is FILE.mpg (FILE.m2v with --m2v).
                     - reads standard input, which needs -o
   -o, --output=OUT  write to OUT instead (one input only); -o - writes to
-                    standard output, unless that is a terminal
+                    standard output, unless that is a terminal. OUT ending
+                    in .mkv, .mp4 or .ts chooses that container
   -n, --no-clobber  skip an input whose output exists already
   -q, --quiet       print errors only
       --m2v         write the bare MPEG video elementary stream instead
+      --format=F    write the container F instead: mkv, mp4 or ts (FILE.mkv,
+                    ...), without re-encoding, from the first picture that
+                    decodes; MP4 cannot go to standard output
+      --demux       write the video elementary stream FILE.m2v and the audio
+                    FILE.mp2, from the first picture that decodes, and tell
+                    the audio delay against the video; -o NAME writes
+                    NAME.m2v and NAME.mp2
       --info        report what each recording holds (formats, duration,
                     gaps in its time stamps, damage) on standard output;
                     convert nothing, write no file
@@ -228,11 +237,14 @@ FIFO named as the output is written in place.
 
 Messages go to standard error, one line per input, beginning with its name:
   converted to "OUT"             ended by a warning when the recording is cut
-                                 short inside its last packet
+                                 short inside its last packet; with --demux
+                                 both outputs, then "audio delay N ms"
   stopped at a damaged packet at byte N; "OUT" holds everything before it
   not a PVA recording            no output made
   holds no PVA packets           no output made
-  cannot open|read|create|write|close "FILE": REASON
+  holds no picture that can be decoded and no audio frame; no output made
+                                 (containers and --demux)
+  cannot open|read|create|write|close "FILE": REASON (or the muxer's words)
   refused: ...                   an input named twice, or the output of another
   skipped: "OUT" exists          with -n
   interrupted at byte N; ...     the unfinished output is removed

@@ -4,8 +4,15 @@
 
 #include "containers/container_output.h"
 
+extern "C" {
+#include <libavutil/log.h>
+}
+
 extern "C" __attribute__((visibility("default"))) korvane::UnitOutput* KorvaneCreateContainerOutput(int format,
                                                                                                      const char* path) {
+  // korvane-cli says in one line per input what became of it; the muxers'
+  // own log lines would come between.
+  av_log_set_level(AV_LOG_QUIET);
   return new (std::nothrow)
       korvane::containers::ContainerOutput(static_cast<korvane::containers::ContainerFormat>(format), path);
 }

@@ -66,8 +66,9 @@ class UsageErrors(CliCase):
             with self.subTest(args=args):
                 result = self.cli(*args, input=b"")
                 self.assertEqual(result.returncode, 2)
-                self.assertEqual(result.stderr.splitlines()[:2], [f"korvane-cli: {error}",
-                                                                  "Usage: korvane-cli [-n] [-q] [--m2v] [-o OUT] FILE..."])
+                self.assertEqual(result.stderr.splitlines()[:2], [
+                    f"korvane-cli: {error}",
+                    "Usage: korvane-cli [-n] [-q] [--m2v | --demux | --format mkv|mp4|ts] [-o OUT] FILE..."])
                 self.assertEqual(self.listing(), ["rec.pva"], "nothing written")
 
 
