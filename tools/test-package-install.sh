@@ -4,16 +4,17 @@
 # that has never seen the build.
 #
 # Usage: tools/test-package-install.sh [BUILD_DIR]
-#   BUILD_DIR  the build tree (default: build); its package is built first
-#              when there is none.
+#   BUILD_DIR  the build tree (default: build, configured as a release build
+#              when it is not there); its package is brought up to date first.
 #
 # The clean root is made once with debootstrap (Debian 12, minimal variant) and
 # kept in BUILD_DIR/debian12-base; every run installs into a fresh copy of it,
 # and downloaded packages are kept in BUILD_DIR/debian12-apt-archives for the
 # next run. Remove both to start from scratch.
 #
-# Needs root (chroot, mounts), debootstrap and access to the Debian archive;
-# without one of them it prints one line saying so and exits 0.
+# Needs root (chroot, mounts) and access to the Debian archive, and installs
+# what it needs (tools/install-deps.sh, with debootstrap); without one of them
+# it prints one line saying so and exits 0.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -33,14 +34,16 @@ fail() {
 }
 
 [[ $(id -u) == 0 ]] || skip "needs root for chroot and mounts (run it with sudo)"
+KORVANE_WITH_PACKAGE_TEST=1 bash tools/install-deps.sh ||
+  skip "the Debian packages it needs could not be installed"
 command -v debootstrap >/dev/null || skip "debootstrap is not installed (apt-get install debootstrap)"
 command -v unshare >/dev/null || skip "unshare (util-linux) is not installed"
 
-package=$(ls -t "$build"/korvane_*_amd64.deb 2>/dev/null | head -n 1 || true)
-if [[ -z "$package" ]]; then
-  cmake --build "$build" --target package
-  package=$(ls -t "$build"/korvane_*_amd64.deb | head -n 1)
+if [[ ! -f "$build/CMakeCache.txt" ]]; then
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
 fi
+cmake --build "$build" --target package -j "$(nproc)" >/dev/null
+package=$(ls -t "$build"/korvane_*_amd64.deb | head -n 1)
 
 make_base() {
   rm -rf --one-file-system "$base"
@@ -61,6 +64,8 @@ echo "test-package-install: installing $(basename "$package") into a copy of the
 rm -rf --one-file-system "$root"
 cp -a "$base" "$root"
 mkdir -p "$archives/partial"
+# A root thrown away after the run needs no fsync after every file dpkg writes.
+echo force-unsafe-io >"$root/etc/dpkg/dpkg.cfg.d/korvane-test-unsafe-io"
 cp "$package" "$root/tmp/korvane.deb"
 cp "$sample" "$root/tmp/recording.pva"
 
@@ -76,8 +81,12 @@ mount --bind "$archives" "$root/var/cache/apt/archives"
 cp /etc/resolv.conf "$root/etc/resolv.conf"
 in_root() { chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 "$@"; }
 
-in_root apt-get update -qq
-in_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends /tmp/korvane.deb >/dev/null
+if ! { in_root apt-get update -qq &&
+  in_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends /tmp/korvane.deb; } \
+  >"$root/apt.log" 2>&1; then
+  cat "$root/apt.log" >&2
+  exit 1
+fi
 for program in korvane korvane-cli; do
   if in_root ldd "/usr/bin/$program" | grep "not found"; then
     echo "test-package-install: /usr/bin/$program misses libraries" >&2
