@@ -98,8 +98,15 @@ class MimeTypeTest(unittest.TestCase):
         cls.files = tempfile.TemporaryDirectory()
         share = installed("share")
         # Only the installed tree and the system's types; no user database.
-        cls.env = dict(os.environ, XDG_DATA_DIRS=share + ":/usr/share", XDG_DATA_HOME=cls.files.name + "/none")
+        cls.env = dict(
+            os.environ,
+            XDG_DATA_DIRS=share + ":/usr/share",
+            XDG_DATA_HOME=cls.files.name + "/none",
+            PATH=installed("bin") + ":" + os.environ["PATH"],  # GIO offers only programs it finds
+        )
+        # What the packages' triggers do on installation.
         run("update-mime-database", os.path.join(share, "mime"), env=cls.env)
+        run("update-desktop-database", os.path.join(share, "applications"), env=cls.env)
 
     @classmethod
     def tearDownClass(cls):
@@ -134,6 +141,12 @@ class MimeTypeTest(unittest.TestCase):
                     self.assertEqual(found, expected)
                 else:
                     self.assertNotEqual(found, "video/x-pva")
+
+
+    def test_the_dialog_is_offered_to_open_recordings(self):
+        result = run("gio", "mime", "video/x-pva", env=self.env)
+        registered = result.stdout.split("Registered applications:")[-1]
+        self.assertIn("korvane.desktop", registered)
 
 
 class IconTest(unittest.TestCase):
