@@ -42,7 +42,10 @@ command -v unshare >/dev/null || skip "unshare (util-linux) is not installed"
 if [[ ! -f "$build/CMakeCache.txt" ]]; then
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
 fi
-cmake --build "$build" --target package -j "$(nproc)" >/dev/null
+if ! cmake --build "$build" --target package -j "$(nproc)" >"$build/package-build.log" 2>&1; then
+  cat "$build/package-build.log" >&2
+  fail "the package did not build"
+fi
 package=$(ls -t "$build"/korvane_*_amd64.deb | head -n 1)
 
 make_base() {
