@@ -39,10 +39,12 @@ def installed(*parts):
     return os.path.join(tree.name, "usr", *parts)
 
 
-def cli_options():
-    """The options korvane-cli's own usage text names."""
-    usage = run(installed("bin", "korvane-cli"), "--help").stdout
-    return sorted(set(re.findall(r"(?<![\w-])(--?[A-Za-z][\w-]*)", usage)))
+def usage_options(program):
+    """The options in the table of a program's help text: the lines that begin
+    with an option, up to the description."""
+    usage = run(installed("bin", program), "--help").stdout
+    heads = re.findall(r"(?m)^ +(-.*?)(?: {2,}|$)", usage)
+    return sorted({option for head in heads for option in re.findall(r"(?<![\w-])--?[A-Za-z][\w-]*", head)})
 
 
 class LauncherAndMetainfoTest(unittest.TestCase):
@@ -81,13 +83,13 @@ class ManualPageTest(unittest.TestCase):
                 for section in ("SYNOPSIS", "OPTIONS", "MESSAGES", "EXIT STATUS", "EXAMPLES"):
                     self.assertRegex(text, rf"(?m)^{section}$")
 
-    def test_cli_page_describes_every_option_of_the_usage_text(self):
-        text = self.render("korvane-cli")
-        options = re.search(r"(?ms)^OPTIONS$(.*?)^[A-Z]", text).group(1)
-        for option in cli_options():
-            with self.subTest(option=option):
-                # An item's heading, not only a mention in another's text.
-                self.assertRegex(options, rf"(?m)^ {{7}}(?=-).*(?<![\w-]){re.escape(option)}(?![\w-])")
+    def test_pages_describe_every_option_of_the_help_text(self):
+        for program in ("korvane", "korvane-cli"):
+            options = re.search(r"(?ms)^OPTIONS$(.*?)^[A-Z]", self.render(program)).group(1)
+            for option in usage_options(program):
+                with self.subTest(program=program, option=option):
+                    # An item's heading, not only a mention in another's text.
+                    self.assertRegex(options, rf"(?m)^ {{7}}(?=-).*(?<![\w-]){re.escape(option)}(?![\w-])")
 
 
 class MimeTypeTest(unittest.TestCase):
@@ -181,7 +183,7 @@ class CompletionTest(unittest.TestCase):
         for name in ("a.pva", "b.PVA", "c.pav", "notes.txt"):
             open(os.path.join(cls.files.name, name), "w").close()
         os.mkdir(os.path.join(cls.files.name, "folder"))
-        cls.long_options = [option for option in cli_options() if option.startswith("--")]
+        cls.long_options = [option for option in usage_options("korvane-cli") if option.startswith("--")]
 
     @classmethod
     def tearDownClass(cls):
