@@ -15,7 +15,7 @@ _korvane_cli() {
   esac
   $split && return
 
-  local options="-o --output= -n --no-clobber -q --quiet --m2v -h --help --version --"
+  local options="-o --output= -n --no-clobber -q --quiet --m2v --info --json -h --help --version --"
   local word
   for word in "${words[@]:1:cword-1}"; do
     if [[ $word == -- ]]; then  # after "--" every word is an input
