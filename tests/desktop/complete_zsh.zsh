@@ -11,20 +11,20 @@ zpty -w shell 'compadd() {
   (( $#hits )) && print -r -l -- "<hit>"${^hits} >/dev/tty
   builtin compadd "$@"
 }'
-zpty -w shell "zstyle ':completion:*' menu no; bindkey -e; bindkey '^I' complete-word"
-zpty -w shell "print -r -- '<ready>'"
+# Tab completes, then marks the end of the completion; nothing more is typed
+# before the mark has come, so the completion never sees keys waiting.
+zpty -w shell 'complete-and-mark() { zle complete-word; print -r -- "<complete""d>" >/dev/tty }'
+zpty -w shell "zle -N complete-and-mark; zstyle ':completion:*' menu no; bindkey -e; bindkey '^I' complete-and-mark"
+zpty -w shell "print -r -- '<rea''dy>'"
 zpty -r shell line '*<ready>*'
-local -i n=0
 for typed in "${@:2}"; do
-  # The line editor takes keys in order: Tab completes, Ctrl+U clears the line.
-  # The end mark is printed as a join, so the echo of the command is not it.
-  zpty -n -w shell "$typed"$'\t\C-u'
-  zpty -w shell "print -r -- '<done' $((++n))'>'"
+  zpty -n -w shell "$typed"$'\t'
   local -a hits=()
   while zpty -r shell line; do
-    [[ $line == *"<done $n>"* ]] && break
     [[ $line == *'<hit>'* ]] && hits+=("${${line#*<hit>}%%$'\r'*}")
+    [[ $line == *'<completed>'* ]] && break
   done
+  zpty -n -w shell $'\C-u'  # clears the line
   print -r -- "<$typed>"
   (( $#hits )) && print -r -l -- ${(ou)hits}
 done
