@@ -12,10 +12,14 @@ _korvane_cli() {
       _filedir
       return
       ;;
+    --format)
+      mapfile -t COMPREPLY < <(compgen -W "mkv mp4 ts" -- "$cur")
+      return
+      ;;
   esac
   $split && return
 
-  local options="-o --output= -n --no-clobber -q --quiet --m2v --info --json -h --help --version --"
+  local options="-o --output= -n --no-clobber -q --quiet --m2v --format= --demux --info --json -h --help --version --"
   local word
   for word in "${words[@]:1:cword-1}"; do
     if [[ $word == -- ]]; then  # after "--" every word is an input

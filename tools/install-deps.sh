@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
   g++ cmake ninja-build pkg-config   # the build
   nlohmann-json3-dev                 # korvane-cli's JSON report (header-only)
+  libavformat-dev libavcodec-dev     # korvane-cli's Matroska, MP4 and MPEG-TS outputs (libav's muxers)
   libgtest-dev                       # unit tests
   qt6-base-dev fonts-dejavu-core     # the dialog, and a font to lay it out with
   python3 ffmpeg                     # test fixtures and the independent player that checks our output
