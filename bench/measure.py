@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
-"""Times korvane-cli against ffmpeg's remux and cp of the same recording.
+"""Times korvane-cli against ffmpeg's remux and cp of the same recording: the program stream and
+--m2v against ffmpeg's remux into a program stream, and the MKV output against ffmpeg's remux of
+the same PVA file into MKV.
 
 Wall time comes from hyperfine (median of several runs, page cache warm), peak
 resident memory from GNU time. Prints one table and the ratios the project
-tracks: korvane/ffmpeg and korvane/cp.
+tracks: korvane/ffmpeg and korvane/cp, and korvane's MKV against ffmpeg's.
 """
 
 import argparse
@@ -50,11 +52,16 @@ def main():
     out = lambda name: shlex.quote(os.path.join(args.workdir, name))
     cli = shlex.quote(args.cli)
     outputs = {"korvane (program stream)": "out.mpg", "korvane (--m2v)": "out.m2v",
-               "ffmpeg remux": "ffmpeg.mpg", "cp": "copy.pva"}
+               "ffmpeg remux": "ffmpeg.mpg", "korvane (MKV)": "out.mkv", "ffmpeg remux to MKV": "ffmpeg.mkv",
+               "cp": "copy.pva"}
     commands = {
         "korvane (program stream)": f"{cli} -o {out(outputs['korvane (program stream)'])} {src} 2>/dev/null",
         "korvane (--m2v)": f"{cli} --m2v -o {out(outputs['korvane (--m2v)'])} {src} 2>/dev/null",
         "ffmpeg remux": f"ffmpeg -nostdin -v error -y -i {src} -map 0 -c copy -f mpeg {out(outputs['ffmpeg remux'])}",
+        "korvane (MKV)": f"{cli} -o {out(outputs['korvane (MKV)'])} {src} 2>/dev/null",
+        # Without +genpts ffmpeg stops at "Can't write packet with unknown timestamp".
+        "ffmpeg remux to MKV": f"ffmpeg -nostdin -v quiet -y -fflags +genpts -i {src} -c copy "
+                               f"{out(outputs['ffmpeg remux to MKV'])}",
         "cp": f"cp {src} {out(outputs['cp'])}",
     }
 
@@ -73,6 +80,9 @@ def main():
     for name in ("korvane (program stream)", "korvane (--m2v)"):
         seconds = rows[name][0]
         print(f"{name}: {seconds / rows['ffmpeg remux'][0]:.2f} x ffmpeg's time, {seconds / rows['cp'][0]:.2f} x cp's time")
+    mkv = rows["korvane (MKV)"][0]
+    print(f"korvane (MKV): {mkv / rows['ffmpeg remux to MKV'][0]:.2f} x the time of ffmpeg's remux to MKV, "
+          f"{rows['korvane (MKV)'][2]:.1f} MiB peak RSS")
     for path in outputs.values():
         os.remove(os.path.join(args.workdir, path))
     return 0

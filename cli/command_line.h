@@ -11,13 +11,13 @@ namespace korvane::cli {
 inline constexpr std::string_view kStandardStream = "-";
 
 struct CommandLine {
-  bool elementaryStream = false; // --m2v
-  bool demux = false;            // --demux: FILE.m2v and FILE.mp2
+  bool elementaryStream = false;     // --m2v
+  bool demux = false;                // --demux: FILE.m2v and FILE.mp2
   std::optional<std::string> format; // --format mkv|mp4|ts
-  bool noClobber = false;        // -n: skip an input whose output exists
-  bool quiet = false;            // -q: errors only
-  bool info = false;             // --info: report on each recording, convert nothing
-  bool json = false;             // --json, with --info
+  bool noClobber = false;            // -n: skip an input whose output exists
+  bool quiet = false;                // -q: errors only
+  bool info = false;                 // --info: report on each recording, convert nothing
+  bool json = false;                 // --json, with --info
   bool help = false;
   bool version = false;
   std::optional<std::string> output; // -o, with a single input only

@@ -34,16 +34,16 @@ struct Refusal {
 // goes: the line is composed from these facts alone (result_line.h).
 struct ConversionFacts {
   enum class Result {
-    Converted,     // the whole recording (a cut-short end included)
-    DamagedPacket, // stopped at a malformed packet; the output holds all before it
-    NoPackets,     // empty, or only the beginning of a header: no output made
-    NotPva,        // no PVA packet header at the start: no output made
-    Failed,        // a file failure, see failure
-    NoMemory,      // the converter could not get its buffers: no output made
+    Converted,      // the whole recording (a cut-short end included)
+    DamagedPacket,  // stopped at a malformed packet; the output holds all before it
+    NoPackets,      // empty, or only the beginning of a header: no output made
+    NotPva,         // no PVA packet header at the start: no output made
+    Failed,         // a file failure, see failure
+    NoMemory,       // the converter could not get its buffers: no output made
     NothingToWrite, // no picture that decodes, no audio frame: no container or demux output made
-    Refused,       // see refusal
-    Skipped,       // -n and the output exists
-    Interrupted,   // a signal stopped it; the unfinished output was removed
+    Refused,        // see refusal
+    Skipped,        // -n and the output exists
+    Interrupted,    // a signal stopped it; the unfinished output was removed
   };
   Result result = Result::Failed;
   std::string input;          // as named; "-" for standard input
@@ -55,7 +55,7 @@ struct ConversionFacts {
   std::uint64_t packets = 0;  // packets read
   bool partialOutput = false; // an output written in place (device, FIFO, standard output) holds part of the stream
   double seconds = 0;
-  std::string findings; // the recording's duration and mended audio, as its analysis read them
+  std::string findings;                   // the recording's duration and mended audio, as its analysis read them
   std::optional<std::int64_t> audioDelay; // --demux: first audio frame minus first picture shown, 90 kHz ticks
 
   bool IsError() const { return result != Result::Converted && result != Result::Skipped; }

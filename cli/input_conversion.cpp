@@ -6,10 +6,10 @@
 #include <unistd.h>
 
 #include "cli/command_line.h"
+#include "cli/container_loader.h"
 #include "cli/interrupt.h"
 #include "cli/progress_meter.h"
 #include "cli/result_line.h"
-#include "cli/container_loader.h"
 #include "containers/container_error.h"
 #include "runs/access_unit_run.h"
 #include "runs/demux_output.h"
@@ -191,8 +191,7 @@ void InputConversion::Judge(int outputError, int inputError) {
   else if (m_containerError) {
     FailOnOutput(Action::Write, 0);
     m_facts.failure.reason = *m_containerError;
-  }
-  else if (inputError != 0)
+  } else if (inputError != 0)
     FailOnInput(Action::Read, inputError);
   else if (*m_outcome == RunOutcome::InputNotOpened)
     FailOnInput(Action::Open, WhyOpenFails(m_readPath, O_RDONLY));

@@ -78,8 +78,7 @@ std::string DescribeInterruption(const ConversionFacts& facts) {
 
 std::string DescribeResult(const ConversionFacts& facts) {
   switch (facts.result) {
-  case Result::Converted:
-    return "converted to " + OutputName(facts) + AudioDelay(facts) + CutShortWarning(facts.end);
+  case Result::Converted: return "converted to " + OutputName(facts) + AudioDelay(facts) + CutShortWarning(facts.end);
   case Result::DamagedPacket:
     return "stopped at a damaged packet at byte " + std::to_string(facts.end.offset) + "; " + OutputName(facts) +
            (facts.audioOutput.empty() ? " holds" : " hold") + " everything before it" + AudioDelay(facts);

@@ -152,8 +152,8 @@ void ContainerOutput::WriteAudioFrame(const streams::AudioFrame& frame) {
     Write(m_audio, frame.bytes, frame.pts, frame.pts, frame.duration, true);
 }
 
-void ContainerOutput::Write(AVStream* stream, std::span<const std::uint8_t> bytes, std::int64_t pts,
-                            std::int64_t dts, std::int64_t duration, bool key) {
+void ContainerOutput::Write(AVStream* stream, std::span<const std::uint8_t> bytes, std::int64_t pts, std::int64_t dts,
+                            std::int64_t duration, bool key) {
   // The muxer reads the bytes where they are: the units come in the
   // recording's own interleaving, which the containers take as it is.
   m_packet->data = const_cast<std::uint8_t*>(bytes.data());

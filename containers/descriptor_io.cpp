@@ -27,8 +27,8 @@ bool DescriptorIo::Create() {
     return false;
   auto* buffer = static_cast<unsigned char*>(av_malloc(kBufferBytes));
   if (buffer)
-    m_context = avio_alloc_context(buffer, kBufferBytes, 1, this, nullptr, &DescriptorIo::WritePacket,
-                                   &DescriptorIo::Seek);
+    m_context =
+        avio_alloc_context(buffer, kBufferBytes, 1, this, nullptr, &DescriptorIo::WritePacket, &DescriptorIo::Seek);
   if (!m_context) {
     av_free(buffer);
     Release();

@@ -9,7 +9,7 @@ extern "C" {
 }
 
 extern "C" __attribute__((visibility("default"))) korvane::UnitOutput* KorvaneCreateContainerOutput(int format,
-                                                                                                     const char* path) {
+                                                                                                    const char* path) {
   // korvane-cli says in one line per input what became of it; the muxers'
   // own log lines would come between.
   av_log_set_level(AV_LOG_QUIET);

@@ -9,10 +9,10 @@
 namespace korvane::report {
 namespace {
 
-constexpr std::uint8_t kSequenceExtensionId = 0x1;  // extension_start_code_identifier '0001'
+constexpr std::uint8_t kSequenceExtensionId = 0x1;      // extension_start_code_identifier '0001'
 constexpr std::uint8_t kPictureCodingExtensionId = 0x8; // '1000'
-constexpr std::uint32_t kBitRateUnit = 400;         // bit_rate counts 400 bit/s
-constexpr std::uint64_t kVariableBitRate = 0x3FFFF; // bit_rate_value all ones, no extension
+constexpr std::uint32_t kBitRateUnit = 400;             // bit_rate counts 400 bit/s
+constexpr std::uint64_t kVariableBitRate = 0x3FFFF;     // bit_rate_value all ones, no extension
 
 // frame_rate_code 1 to 8.
 constexpr std::array<FrameRate, 9> kFrameRates{

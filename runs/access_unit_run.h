@@ -26,9 +26,9 @@ public:
 
 struct UnitRunResult {
   RunOutcome outcome = RunOutcome::Converted;
-  bool wroteUnits = false; // the recording had a picture or an audio frame to write
-  std::optional<std::int64_t> firstShownPts;  // of the pictures written
-  std::optional<std::int64_t> firstAudioPts;  // of the audio frames written
+  bool wroteUnits = false;                   // the recording had a picture or an audio frame to write
+  std::optional<std::int64_t> firstShownPts; // of the pictures written
+  std::optional<std::int64_t> firstAudioPts; // of the audio frames written
 };
 
 // Takes a PVA recording apart into its pictures and audio frames, from the

@@ -50,13 +50,12 @@ RunOutcome ConversionRun::Execute() {
   progress.Start();
 
   std::uint8_t packet[PVA_MAX_PACKET_SIZE];
-  const InputEnd end =
-      ReadPackets(input, m_host, progress, packet, [&](std::uint8_t* bytes, std::size_t length) {
-        std::uint8_t* answer = nullptr;
-        const std::int32_t count = ConvertPacket(muxer, bytes, static_cast<std::int32_t>(length), answer);
-        if (count > 0)
-          output.Write(answer, static_cast<std::size_t>(count));
-      });
+  const InputEnd end = ReadPackets(input, m_host, progress, packet, [&](std::uint8_t* bytes, std::size_t length) {
+    std::uint8_t* answer = nullptr;
+    const std::int32_t count = ConvertPacket(muxer, bytes, static_cast<std::int32_t>(length), answer);
+    if (count > 0)
+      output.Write(answer, static_cast<std::size_t>(count));
+  });
 
   if (end.reason == InputEnd::Reason::Stopped) {
     input.Close();

@@ -73,15 +73,15 @@ private:
   std::size_t m_capacity;
   std::unique_ptr<std::uint8_t[]> m_block;
   std::size_t m_fill = 0;
-  std::size_t m_scan = 2;      // where the search for the next prefix end goes on
-  std::uint64_t m_base = 0;    // position in the stream of m_block[0]
+  std::size_t m_scan = 2;   // where the search for the next prefix end goes on
+  std::uint64_t m_base = 0; // position in the stream of m_block[0]
   bool m_lost = false;
 
   // The picture being received, its positions relative to m_block.
-  bool m_body = false;                   // a picture or slice has begun: the next header cuts
-  bool m_picture = false;                // its picture header has been read
-  bool m_firstField = false;             // it is the first of two field pictures
-  bool m_secondField = false;            // the second has begun
+  bool m_body = false;        // a picture or slice has begun: the next header cuts
+  bool m_picture = false;     // its picture header has been read
+  bool m_firstField = false;  // it is the first of two field pictures
+  bool m_secondField = false; // the second has begun
   std::optional<std::size_t> m_sequenceBegin;
   std::optional<std::size_t> m_sequenceEnd;
   CutPicture m_cut;

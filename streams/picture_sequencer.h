@@ -49,8 +49,8 @@ private:
   report::FrameRate m_frameRate;
 
   // Placing pictures without a time stamp.
-  std::optional<std::int64_t> m_anchorPts; // a picture of the group with a known time
-  std::uint16_t m_anchorReference = 0;     // and its temporal_reference
+  std::optional<std::int64_t> m_anchorPts;   // a picture of the group with a known time
+  std::uint16_t m_anchorReference = 0;       // and its temporal_reference
   std::optional<std::int64_t> m_groupLatest; // the latest time shown in the group so far
 
   // The leading B-pictures of the start.

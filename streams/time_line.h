@@ -27,7 +27,7 @@ public:
 
 private:
   bool m_fixed = false;
-  std::int64_t m_timeOffset = 0;      // the origin on the 33-bit clock
+  std::int64_t m_timeOffset = 0;       // the origin on the 33-bit clock
   std::int64_t m_lastAudioRebased = 0; // 33 bits, as the program stream holds it
   std::int64_t m_lastAudio = 0;        // the same on this time line
 };

@@ -39,8 +39,8 @@ public:
 struct Input {
   Input(std::uint16_t reference_, std::uint8_t type_, bool headers_ = false,
         std::optional<std::int64_t> pts_ = std::nullopt, bool closedGop_ = false, bool afterLoss_ = false)
-      : reference(reference_), type(type_), headers(headers_), pts(pts_), closedGop(closedGop_),
-        afterLoss(afterLoss_) {}
+      : reference(reference_), type(type_), headers(headers_), pts(pts_), closedGop(closedGop_), afterLoss(afterLoss_) {
+  }
   std::uint16_t reference;
   std::uint8_t type;
   bool headers; // a sequence header and a GOP header in front of it
@@ -122,9 +122,9 @@ TEST(PictureSequencerTest, PlacesPicturesWithoutTimeStampsByTheirTemporalReferen
   for (const Taken& t : taken)
     pts.push_back(t.pts);
   const std::int64_t groupEnd = 104000 + 4 * kFrame; // picture 8 of the first group
-  EXPECT_EQ(pts, (std::vector<std::int64_t>{100000, 100000 + 3 * kFrame, 100000 + kFrame, 104000,
-                                            104000 + 4 * kFrame, 104000 + 2 * kFrame, 104000 + 3 * kFrame,
-                                            groupEnd + 3 * kFrame, groupEnd + kFrame, groupEnd + 2 * kFrame}));
+  EXPECT_EQ(pts, (std::vector<std::int64_t>{100000, 100000 + 3 * kFrame, 100000 + kFrame, 104000, 104000 + 4 * kFrame,
+                                            104000 + 2 * kFrame, 104000 + 3 * kFrame, groupEnd + 3 * kFrame,
+                                            groupEnd + kFrame, groupEnd + 2 * kFrame}));
 }
 
 TEST(PictureSequencerTest, DecodeTimesRiseAndNeverPassThePresentationTimes) {
