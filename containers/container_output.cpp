@@ -1,5 +1,6 @@
 #include "containers/container_output.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -161,6 +162,13 @@ void ContainerOutput::Write(AVStream* stream, std::span<const std::uint8_t> byte
   m_packet->stream_index = stream->index;
   m_packet->pts = av_rescale_q(pts, kTicks, stream->time_base);
   m_packet->dts = av_rescale_q(dts, kTicks, stream->time_base);
+  // Time stamps a tick apart (where a damaged clock was moved up) may meet in
+  // the container's coarser units: they are kept apart there too.
+  std::optional<std::int64_t>& lastDts = stream == m_video ? m_lastVideoDts : m_lastAudioDts;
+  if (lastDts && m_packet->dts <= *lastDts)
+    m_packet->dts = *lastDts + 1;
+  m_packet->pts = std::max(m_packet->pts, m_packet->dts);
+  lastDts = m_packet->dts;
   m_packet->duration = av_rescale_q(duration, kTicks, stream->time_base);
   m_packet->flags = key ? AV_PKT_FLAG_KEY : 0;
   Check(av_write_frame(m_context, m_packet), "the muxer refused a packet");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "containers/container_error.h"
@@ -53,7 +54,9 @@ private:
   AVPacket* m_packet = nullptr;
   AVStream* m_video = nullptr;
   AVStream* m_audio = nullptr;
-  std::int64_t m_framePeriod = 0; // ticks
+  std::int64_t m_framePeriod = 0;             // ticks
+  std::optional<std::int64_t> m_lastVideoDts; // in the stream's time base, as written
+  std::optional<std::int64_t> m_lastAudioDts;
   bool m_headerWritten = false;
 };
 

@@ -11,6 +11,8 @@ with korvane-cli and checks the result with ffprobe/ffmpeg:
   within 1 ms;
 - ffmpeg decodes the whole file, and from a seek to its middle, without a word.
 --demux: the .m2v and .mp2 are those pictures and audio frames, byte for byte.
+--damaged: a recording whose clock jumps; only that it converts, holds both streams and that
+their time stamps rise is checked.
 --show-ffmpeg-remux: also prints what ffmpeg's own remux of the PVA file makes of the times.
 """
 
@@ -107,8 +109,9 @@ def shift_between(failures: Failures, what: str, ours: list[dict], reference: li
     return sorted(shifts)[len(shifts) // 2]
 
 
-def check_time_stamps(failures: Failures, video: list[dict], audio: list[dict]) -> None:
-    dts = [p["dts"] for p in video if p["dts"] is not None]
+def check_time_stamps(failures: Failures, video: list[dict], audio: list[dict], stored_dts: bool = True) -> None:
+    """Matroska stores no DTS: ffprobe makes one up from the PTS, which says nothing of ours."""
+    dts = [p["dts"] for p in video if p["dts"] is not None and stored_dts]
     failures.check(all(a < b for a, b in zip(dts, dts[1:])), "video DTS does not rise from picture to picture")
     failures.check(all(p["pts"] is not None and (p["dts"] is None or p["pts"] >= p["dts"] - TOLERANCE / 2)
                        for p in video), "a picture without PTS, or with its PTS below its DTS")
@@ -164,6 +167,7 @@ def main() -> int:
     parser.add_argument("--demux", action="store_true", help="check --demux instead")
     parser.add_argument("--truncated", action="store_true")
     parser.add_argument("--show-ffmpeg-remux", action="store_true")
+    parser.add_argument("--damaged", action="store_true")
     args = parser.parse_args()
 
     failures = Failures()
@@ -181,7 +185,10 @@ def main() -> int:
         expected = clean_start.from_clean_start(clean_start.pictures(kept.video))
         video, audio = packets(output, "v"), packets(output, "a")
         source_audio = packets(Path(args.source), "a")
-        if args.demux:
+        if args.damaged:
+            failures.check(len(streams(output)) == 2, f"streams {streams(output)}")
+            check_time_stamps(failures, video, audio, stored_dts=args.format != "mkv")
+        elif args.demux:
             demux = run([args.cli, "-q", "--demux", "-o", str(work / "demux"), str(recording)])
             failures.check(demux.returncode == 0, f"--demux: exit {demux.returncode}: {demux.stderr.strip()}")
             check_demux(failures, work, expected, audio, Path(args.source), source_audio, args.truncated)
