@@ -103,9 +103,10 @@ void PictureCutter::StartCode(std::size_t prefix) {
 
 void PictureCutter::PictureStart(std::size_t prefix) {
   m_body = true;
-  if (m_picture) { // the second field of the picture
+  if (m_picture) { // the second field of the picture: a time stamp for it is the frame's already
     m_secondField = true;
     m_firstField = false;
+    TakeStamp(m_base + prefix);
     return;
   }
   const std::uint8_t* body = m_block.get() + prefix + kPrefixBytes + 1;

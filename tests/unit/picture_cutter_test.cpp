@@ -114,6 +114,20 @@ TEST(PictureCutterTest, TwoFieldPicturesMakeOne) {
   EXPECT_EQ(cuts[0].bytes, frame);
   EXPECT_EQ(cuts[0].codingType, 1);
   EXPECT_EQ(cuts[1].bytes, next);
+
+  // A time stamp of the second field is the frame's: it does not pass on to the next picture.
+  CutRecorder recorder;
+  PictureCutter cutter(recorder, 4096);
+  const Bytes first = Concat({test::SequenceHeaderCode(), test::SequenceExtensionCode(), top});
+  cutter.Stamp(1000);
+  cutter.Feed(first.data(), first.size());
+  cutter.Stamp(2800);
+  cutter.Feed(bottom.data(), bottom.size());
+  cutter.Feed(next.data(), next.size());
+  cutter.Flush();
+  ASSERT_EQ(recorder.cuts.size(), 2u);
+  EXPECT_EQ(recorder.cuts[0].pts, 1000);
+  EXPECT_EQ(recorder.cuts[1].pts, std::nullopt);
 }
 
 TEST(PictureCutterTest, APictureLargerThanTheBlockIsLostAndSaidSo) {
