@@ -58,8 +58,8 @@ void CPvaMuxer::ReclaimHandedBack() {
   const auto size = static_cast<std::size_t>(m_out.write - behind);
   std::memmove(m_out.begin, behind, size);
   m_out.write = m_out.begin + size;
-  if (!m_firstPack && s_pesRemaining > 0)
-    s_pesSlot -= m_handedBack;
+  if (!m_firstPack && m_pesRemaining > 0)
+    m_pesSlot -= m_handedBack;
   m_handedBack = 0;
 }
 

@@ -23,9 +23,12 @@ CPvaMuxer::CPvaMuxer(MessageSink& messages, BlockAllocator& allocator) : m_messa
 CPvaMuxer::~CPvaMuxer() { Free(); }
 
 void CPvaMuxer::Init() {
-  m_handedBack = 0;
+  m_audioPts = 0;
+  m_pesRemaining = 0;
+  m_pesSlot = nullptr;
   m_slotLength = 0;
   m_packScr = 0;
+  m_handedBack = 0;
   m_audio = {};
   m_video = {};
   m_out = {};

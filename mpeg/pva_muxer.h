@@ -90,13 +90,6 @@ private:
   std::int64_t RebaseVideoTimeStamp(std::uint32_t field) const;
   void FlushPendingVideo();
 
-  // Audio PES packet in reception. They outlive the converter: each is
-  // assigned in a run before it is read in that run (s_pesRemaining and
-  // s_pesSlot are looked at only once a pack is open).
-  static inline std::int64_t s_audioPts = 0;       // latest ReadPts answer, rebased once it is a PTS
-  static inline std::uint32_t s_pesRemaining = 0;  // bytes of the current audio PES packet still to come
-  static inline std::uint8_t* s_pesSlot = nullptr; // its reserved room in m_out
-
   MessageSink& m_messages;
   BlockAllocator& m_allocator;
 
@@ -110,9 +103,15 @@ private:
   ByteBuffer m_video; // video bytes not yet in a PES packet
   ByteBuffer m_out;   // the pack being assembled, behind what was handed back
 
-  std::int64_t m_packScr = 0;     // SCR base the open pack was opened with
-  std::uint32_t m_slotLength = 0; // staged pack/system header bytes + total of the current audio PES packet
-  std::uint32_t m_handedBack = 0; // bytes at m_out.begin the caller holds until its next call
+  // The audio PES packet in reception, and the pack it belongs to. Each
+  // converter keeps its own, so that converters alive at the same time (two
+  // threads, a batch, a library caller) never write into each other's buffers.
+  std::int64_t m_audioPts = 0;       // latest ReadPts answer, rebased once it is a PTS
+  std::uint32_t m_pesRemaining = 0;  // bytes of the current audio PES packet still to come
+  std::uint8_t* m_pesSlot = nullptr; // its reserved room in m_out
+  std::uint32_t m_slotLength = 0;    // staged pack/system header bytes + total of the current audio PES packet
+  std::int64_t m_packScr = 0;        // SCR base the open pack was opened with
+  std::uint32_t m_handedBack = 0;    // bytes at m_out.begin the caller holds until its next call
 };
 
 } // namespace korvane
