@@ -17,12 +17,6 @@
 #include "pva/pva_packet.h"
 
 namespace korvane {
-namespace {
-
-// PES_packet_length counts the bytes behind it; the packet has 6 more.
-std::uint32_t PesTotalSize(const std::uint8_t* pes) { return ((std::uint32_t{pes[4]} << 8) | pes[5]) + kPesPrefixSize; }
-
-} // namespace
 
 std::int32_t CPvaMuxer::ProcessAudio(std::uint8_t* packet, std::int32_t, std::uint8_t*& out) {
   const PvaPacketHeader header = PvaPacketHeader::Parse(packet);

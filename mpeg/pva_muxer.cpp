@@ -7,7 +7,7 @@
 namespace korvane {
 namespace {
 
-static_assert(sizeof kProgramEndCode == CPvaMuxer::kEndCodeSize);
+static_assert(kStartCodeSize == CPvaMuxer::kEndCodeSize);
 
 void Rewind(ByteBuffer& buffer) {
   buffer.read = buffer.begin;
@@ -45,7 +45,7 @@ void CPvaMuxer::Init() {
     return;
   }
 
-  std::memcpy(m_endCode, kProgramEndCode, kEndCodeSize);
+  WriteStartCode(m_endCode, kProgramEndCode);
   m_audio.size = kAudioBufferSize;
   m_video.size = kVideoBufferSize;
   m_out.size = kOutputBufferSize;

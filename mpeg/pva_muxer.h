@@ -50,19 +50,22 @@ public:
   // valid until the next call.
   std::int32_t ProcessPacket(std::uint8_t* packet, std::int32_t length, std::uint8_t*& out);
 
-  // ISO/IEC 13818-1 header codec. The writers fill dest and return the count;
-  // time stamps are taken modulo 2^33.
+  // ISO/IEC 13818-1 header codec (header_codec.h). The writers fill dest and
+  // return the count; time stamps are taken modulo 2^33.
   static constexpr std::int64_t kNoTimeStamp = -1;   // absent PTS/DTS
   static constexpr std::int64_t kNoPtsInHeader = -2; // ReadPts: PES header without PTS
-  static int WritePackHeader(std::uint8_t* dest, std::int64_t scr, std::uint32_t bitRate, std::uint8_t stuffingLength);
-  static int WriteSystemHeader(std::uint8_t* dest);
-  static int WritePesHeader(std::uint8_t* dest, std::uint8_t streamId, std::uint16_t payloadLength, std::int64_t pts,
-                            std::int64_t dts);
+  static constexpr int WritePackHeader(std::uint8_t* dest, std::int64_t scr, std::uint32_t bitRate,
+                                       std::uint8_t stuffingLength);
+  static constexpr int WriteSystemHeader(std::uint8_t* dest);
+  static constexpr int WritePesHeader(std::uint8_t* dest, std::uint8_t streamId, std::uint16_t payloadLength,
+                                      std::int64_t pts, std::int64_t dts);
   // Reads the PTS of the PES packet at pes, of which available bytes are
   // present: the PTS, kNoTimeStamp when the bytes are no accepted PES header
   // (or too short to hold the fields read), kNoPtsInHeader without a PTS.
-  static std::int64_t ReadPts(const std::uint8_t* pes, std::size_t available);
-  static void WritePts(std::uint8_t* pes, std::int64_t pts);
+  static constexpr std::int64_t ReadPts(const std::uint8_t* pes, std::size_t available);
+  static constexpr void WritePts(std::uint8_t* pes, std::int64_t pts);
+  // The whole size of the PES packet at pes, from its PES_packet_length.
+  static constexpr std::uint32_t PesTotalSize(const std::uint8_t* pes);
 
 private:
   friend struct PvaMuxerInspector; // white-box access for the unit tests
@@ -115,3 +118,5 @@ private:
 };
 
 } // namespace korvane
+
+#include "mpeg/header_codec.h" // the codec's definitions, which constant expressions need
