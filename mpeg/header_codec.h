@@ -22,7 +22,7 @@ constexpr std::size_t kPesFlagsSize = 8;          // start code, stream_id, PES_
 // PTS/DTS field: prefix, bits 32-30, marker / 29-22 / 21-15, marker / 14-7 / 6-0, marker.
 constexpr void WriteTimeStampField(std::uint8_t* field, std::uint8_t prefix, std::int64_t stamp) {
   const std::uint64_t v = ToTimeStamp(stamp);
-  field[0] = static_cast<std::uint8_t>((prefix << 4) | ((v >> 29) & 0x0E) | 0x01);
+  field[0] = static_cast<std::uint8_t>((std::uint64_t{prefix} << 4) | ((v >> 29) & 0x0E) | 0x01);
   field[1] = static_cast<std::uint8_t>(v >> 22);
   field[2] = static_cast<std::uint8_t>(((v >> 14) & 0xFE) | 0x01);
   field[3] = static_cast<std::uint8_t>(v >> 7);

@@ -19,8 +19,9 @@ namespace {
 // slot of the largest audio PES packet. A video packet places less: at most
 // 2048 pending bytes and one payload, in a handful of PES packets.
 constexpr std::uint32_t kMostPlacedPerCall = kPackHeaderSize + kSystemHeaderSize + kLargestPesTotal;
-static_assert(kMostPlacedPerCall >
-              kPackHeaderSize + 2 * kVideoPesPayload + PVA_MAX_PAYLOAD_SIZE + 8 * kPesHeaderWithPtsSize);
+constexpr std::size_t kMostPlacedByVideo =
+    kPackHeaderSize + std::size_t{2} * kVideoPesPayload + PVA_MAX_PAYLOAD_SIZE + std::size_t{8} * kPesHeaderWithPtsSize;
+static_assert(kMostPlacedPerCall > kMostPlacedByVideo);
 
 // A pack grown past this size is handed back before anything more is placed,
 // so that the pack handed back and what the same call places behind it always

@@ -5,6 +5,7 @@ set -euo pipefail
 
 packages=(
   g++ cmake ninja-build pkg-config   # the build
+  clang-format-14 clang-tidy-14      # the format check and the static checks
   libgtest-dev                       # unit tests
   qt6-base-dev fonts-dejavu-core     # the dialog, and a font to lay it out with
   python3 ffmpeg                     # test fixtures and the independent player that checks our output

@@ -38,7 +38,7 @@ bool Targeted(State& state, int fd) {
 
 } // namespace
 
-MisbehavingSystem::MisbehavingSystem(std::string path, Plan plan) {
+MisbehavingSystem::MisbehavingSystem(const std::string& path, Plan plan) {
   State& state = TheState();
   std::lock_guard guard(state.lock);
   state.armed = true;
@@ -66,7 +66,8 @@ int MisbehavingSystem::closes() const {
 } // namespace korvane::test
 
 // The interposed system calls: the program's own calls of write() and close()
-// land here before the C library's.
+// land here before the C library's (whose parameter names are reserved ones).
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name)
 extern "C" ssize_t write(int fd, const void* buffer, size_t count) {
   korvane::test::State& state = korvane::test::TheState();
   std::size_t allowed = count;

@@ -19,7 +19,7 @@ public:
     int closeError = 0;       // 0: closes succeed
   };
 
-  MisbehavingSystem(std::string path, Plan plan);
+  MisbehavingSystem(const std::string& path, Plan plan);
   ~MisbehavingSystem();
   MisbehavingSystem(const MisbehavingSystem&) = delete;
   MisbehavingSystem& operator=(const MisbehavingSystem&) = delete;
