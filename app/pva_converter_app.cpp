@@ -1,7 +1,6 @@
 #include "app/pva_converter_app.h"
 
-#include "app/framework/standard_ids.h"
-#include "app/framework/text_conversion.h"
+#include "app/local_text.h"
 #include "app/pva_converter_dlg.h"
 #include "app/res/version_info.h"
 
@@ -16,29 +15,22 @@ QString HelpText() {
              "Convert to: (Alt+C) converts; the bar shows how far it got, and a message says when it is ready.\n"
              "Exit (Alt+X) ends the program.\n\n"
              "Version %1, %2")
-      .arg(FromUtf8(DottedVersion(kFileVersion)), FromUtf8(VersionValue("LegalCopyright")));
+      .arg(FromUtf8(kVersion), FromUtf8(kLegalCopyright));
 }
 
 } // namespace
 
 CPvaConverterApp theApp;
 
-const CommandMapEntry<CPvaConverterApp> CPvaConverterApp::s_commandMap[] = {
-    {ID_HELP, &CPvaConverterApp::OnHelp},
-};
-
 bool CPvaConverterApp::InitInstance() {
   CPvaConverterDlg dialog;
+  dialog.m_fileToOpen = m_fileToOpen;
   m_pMainWnd = &dialog;
   dialog.DoModal();
   m_pMainWnd = nullptr;
   return false;
 }
 
-bool CPvaConverterApp::OnCommand(int id) {
-  return DispatchCommand<CPvaConverterApp>(*this, s_commandMap, id) || CWinApp::OnCommand(id);
-}
-
-void CPvaConverterApp::OnHelp() { AfxMessageBox(HelpText(), MessageIcon::Information); }
+void CPvaConverterApp::OnHelp() { AfxMessageBox(HelpText(), QMessageBox::Information); }
 
 } // namespace korvane::app

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "app/framework/command_map.h"
+#include <QString>
+
 #include "app/framework/win_app.h"
 
 namespace korvane::app {
@@ -10,13 +11,12 @@ class CPvaConverterApp : public CWinApp {
 public:
   // Runs the main dialog and returns false, so the program ends when it closes.
   bool InitInstance() override;
-  bool OnCommand(int id) override;
+  // A short box saying what the dialog does.
+  void OnHelp() override;
 
-private:
-  // F1: a short box saying what the dialog does.
-  void OnHelp();
-
-  static const CommandMapEntry<CPvaConverterApp> s_commandMap[];
+  // The file named on the command line: the dialog starts with it chosen
+  // instead of opening the chooser.
+  QString m_fileToOpen;
 };
 
 extern CPvaConverterApp theApp;

@@ -1,14 +1,17 @@
 #include "app/pva_converter_dlg.h"
 
-#include <QPainter>
-#include <QStyle>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QShortcut>
 
 #include "app/framework/data_exchange.h"
 #include "app/framework/file_dialog.h"
-#include "app/framework/text_conversion.h"
 #include "app/framework/win_app.h"
-#include "app/icon_placement.h"
-#include "app/res/main_dialog.h"
+#include "app/local_text.h"
+#include "app/res/icon_resources.h"
 #include "app/res/resource.h"
 #include "platform/file.h"
 #include "runs/elementary_stream_run.h"
@@ -17,7 +20,31 @@
 namespace korvane::app {
 namespace {
 
-constexpr std::string_view kPvaFileFilter = "PVA Files (*.pva)|*.pva|PAV Files (*.pav)|*.pav|All Files (*.*)|*.*||";
+// The longest a run goes without serving the window system; desktops call a
+// window that leaves their ping unanswered for a few seconds hung.
+constexpr qint64 kEventIntervalMs = 100;
+
+// "All Files" is "*", not "*.*", so that names without a dot are listed too.
+const QStringList kPvaFileFilters = {QStringLiteral("PVA Files (*.pva)"), QStringLiteral("PAV Files (*.pav)"),
+                                     QStringLiteral("All Files (*)")};
+
+// The template's 8-point "MS Sans Serif", or its outline successor of the same
+// metrics, or else the system's sans-serif: the layout follows whichever font
+// it gets, since dialog units scale with the font.
+QFont DialogFont() {
+  QFont font;
+  font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif")});
+  font.setStyleHint(QFont::SansSerif);
+  font.setPointSize(8);
+  return font;
+}
+
+// A button that labels the field to its right, with its text at its right edge.
+QPushButton* LabelButton(const QString& text, QWidget* parent) {
+  auto* button = new QPushButton(text, parent);
+  button->setStyleSheet(QStringLiteral("text-align: right; padding-right: 3px"));
+  return button;
+}
 
 // A failed read, write or close leaves the run at once; the user sees the
 // file layer's sentence in an error box and the dialog is idle again.
@@ -26,20 +53,50 @@ void ReportingFileErrors(Run run) {
   try {
     run();
   } catch (const FileError& error) {
-    AfxMessageBox(FromLocalText(DescribeFileError(error)), MessageIcon::Error);
+    AfxMessageBox(FromLocalText(DescribeFileError(error)), QMessageBox::Critical);
   }
 }
 
 } // namespace
 
-const CommandMapEntry<CPvaConverterDlg> CPvaConverterDlg::s_commandMap[] = {
-    {IDC_FILE, &CPvaConverterDlg::OnFile},
-    {IDC_CONVERT, &CPvaConverterDlg::OnConvert},
-    {IDC_M2V, &CPvaConverterDlg::OnM2v},
-};
+// IDD_MAIN: 240 x 86 dialog units; a window of its own (with its own taskbar
+// entry), with caption, close and minimise boxes, fixed in size.
+CPvaConverterDlg::CPvaConverterDlg(QWidget* parent) : CDialog(DialogFont(), parent), m_hIcon(MainFrameIcon()) {
+  setWindowTitle(QStringLiteral("PVA to MPG Converter"));
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint);
+  setFixedSize(MapDialogRect({0, 0, 240, 86}).size());
+  CreateControls();
+  connect(new QShortcut(Qt::Key_F1, this), &QShortcut::activated, this, [this] {
+    if (!m_converting)
+      AfxGetApp()->OnHelp();
+  });
+}
 
-CPvaConverterDlg::CPvaConverterDlg(QWidget* parent)
-    : CDialog(kMainDialog, parent), m_hIcon(AfxGetApp()->LoadIcon(IDR_MAINFRAME)) {}
+// The controls in Tab order, at their places in dialog units. Exit is the
+// default button, which Enter presses unless another button has the focus.
+void CPvaConverterDlg::CreateControls() {
+  auto* exit = AddControl(IDOK, {7, 65, 60, 14}, new QPushButton(QStringLiteral("E&xit"), this));
+  AddControl(IDC_INPUT_PATH, {77, 8, 155, 12}, new QLineEdit(this));
+  auto* file = AddControl(IDC_FILE, {8, 7, 60, 14}, LabelButton(QStringLiteral("&File:"), this));
+  auto* convert = AddControl(IDC_CONVERT, {7, 26, 60, 14}, LabelButton(QStringLiteral("&Convert to:"), this));
+  auto* bar = AddControl(IDC_PROGRESS, {8, 45, 225, 15}, new QProgressBar(this));
+  auto* m2v = AddControl(IDC_M2V, {75, 65, 50, 14}, new QPushButton(QStringLiteral("m2v"), this));
+  AddControl(IDC_OUTPUT_PATH, {77, 26, 155, 12}, new QLineEdit(this))->setReadOnly(true);
+  auto* notice = AddControl(IDC_STATIC, {156, 70, 77, 9}, new QLabel(QStringLiteral("\u00A9 Korvane authors"), this));
+
+  exit->setDefault(true);
+  bar->setValue(0);
+  bar->setTextVisible(false); // a plain continuous bar, no percentage
+  m2v->setEnabled(false);     // never shown, never enabled: its command comes only from code
+  m2v->hide();
+  notice->setAlignment(Qt::AlignRight | Qt::AlignTop);
+
+  connect(exit, &QPushButton::clicked, this, &CPvaConverterDlg::OnOK);
+  connect(file, &QPushButton::clicked, this, &CPvaConverterDlg::OnFile);
+  connect(convert, &QPushButton::clicked, this, &CPvaConverterDlg::OnConvert);
+  connect(m2v, &QPushButton::clicked, this, &CPvaConverterDlg::OnM2v);
+}
 
 void CPvaConverterDlg::DoDataExchange(CDataExchange& exchange) {
   CDialog::DoDataExchange(exchange);
@@ -48,54 +105,104 @@ void CPvaConverterDlg::DoDataExchange(CDataExchange& exchange) {
   DDX_Text(exchange, IDC_OUTPUT_PATH, m_outputPath);
 }
 
-// The file choice opens before the dialog is first shown; the dialog appears
-// when it closes, confirmed or not.
+// The file choice opens before the dialog is first shown, unless the command
+// line named the file; the dialog appears when it closes, confirmed or not.
 bool CPvaConverterDlg::OnInitDialog() {
   CDialog::OnInitDialog();
   setWindowIcon(m_hIcon); // one icon, both images: 32 x 32 and 16 x 16
-  OnFile();
+  if (m_fileToOpen.isEmpty())
+    OnFile();
+  else
+    TakeChosenFile(m_fileToOpen);
   return true;
-}
-
-bool CPvaConverterDlg::OnCommand(int id) {
-  return DispatchCommand<CPvaConverterDlg>(*this, s_commandMap, id) || CDialog::OnCommand(id);
-}
-
-void CPvaConverterDlg::OnPaint() {
-  if (!IsIconic()) {
-    CDialog::OnPaint();
-    return;
-  }
-  QPainter painter(this);
-  const int iconExtent = style()->pixelMetric(QStyle::PM_LargeIconSize, nullptr, this);
-  const QSize iconSize(iconExtent, iconExtent);
-  m_hIcon.paint(&painter, QRect(CenteredIconOrigin(rect().size(), iconSize), iconSize));
 }
 
 // Cancelling changes nothing, neither the members nor the fields.
 void CPvaConverterDlg::OnFile() {
-  CFileDialog chooser(kPvaFileFilter, this);
-  if (chooser.DoModal() != IDOK)
-    return;
-  m_inputPath = chooser.GetPathName();
-  m_outputPath = m_inputPath + QStringLiteral(".mpg");
+  CFileDialog chooser(kPvaFileFilters, this);
+  if (chooser.DoModal() == IDOK)
+    TakeChosenFile(chooser.GetPathName());
+}
+
+// The output goes next to the input, under its whole name with ".mpg" appended.
+void CPvaConverterDlg::TakeChosenFile(const QString& path) {
+  m_inputPath = path;
+  m_outputPath = path + QStringLiteral(".mpg");
   UpdateData(false);
 }
 
 void CPvaConverterDlg::OnConvert() {
-  const std::string input = ToLocalPath(m_inputPath);
-  const std::string output = ToLocalPath(m_outputPath);
-  ReportingFileErrors([&] { RunProgramStream(*this, input, output); });
+  Converting(
+      [this] { RunProgramStream(*this, ToLocalPath(m_inputPath), ToLocalPath(m_outputPath), *m_blockAllocator); });
 }
 
 void CPvaConverterDlg::OnM2v() {
-  const std::string input = ToLocalPath(m_inputPath);
-  ReportingFileErrors([&] { RunElementaryStream(*this, input); });
+  Converting([this] {
+    const std::string input = ToLocalPath(m_inputPath);
+    RunElementaryStream(*this, input, ElementaryStreamOutputPath(input), *m_blockAllocator);
+  });
 }
 
-void CPvaConverterDlg::SetProgress(int position) { m_progress.SetPos(position); }
+void CPvaConverterDlg::Converting(const std::function<void()>& run) {
+  if (m_converting)
+    return;
+  UpdateData(true); // the paths the fields show, typed or chosen
+  m_converting = true;
+  m_stopAsked = false;
+  const QPointer<QWidget> focus = focusWidget();
+  EnableCommands(false);
+  m_sinceEventsServed.start();
+  ReportingFileErrors(run);
+  EnableCommands(true);
+  if (focus)
+    focus->setFocus();
+  m_converting = false;
+}
 
-void CPvaConverterDlg::ShowMessage(std::string_view text) { AfxMessageBox(FromLocalText(text), MessageIcon::Warning); }
+// Everything but Exit, the bar and the notice, which take no command anyway.
+void CPvaConverterDlg::EnableCommands(bool enable) {
+  for (int id : {IDC_INPUT_PATH, IDC_FILE, IDC_CONVERT, IDC_OUTPUT_PATH})
+    GetDlgItem(id)->setEnabled(enable);
+}
+
+void CPvaConverterDlg::ServeWindowSystem() {
+  QCoreApplication::processEvents();
+  m_sinceEventsServed.start();
+}
+
+void CPvaConverterDlg::OnOK() {
+  if (m_converting)
+    m_stopAsked = true;
+  else
+    CDialog::OnOK();
+}
+
+void CPvaConverterDlg::OnCancel() {
+  if (m_converting)
+    m_stopAsked = true;
+  else
+    CDialog::OnCancel();
+}
+
+// Asked before each packet. The question waits for the packet boundary, so a
+// "No" goes on exactly where the run was.
+bool CPvaConverterDlg::StopRequested() {
+  if (m_sinceEventsServed.hasExpired(kEventIntervalMs))
+    ServeWindowSystem();
+  if (!m_stopAsked)
+    return false;
+  m_stopAsked = false;
+  return AfxMessageBox(QStringLiteral("Stop the conversion?"), QMessageBox::Question,
+                       QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
+void CPvaConverterDlg::SetProgress(int position) {
+  m_progress.SetPos(position);
+  if (m_converting)
+    ServeWindowSystem();
+}
+
+void CPvaConverterDlg::ShowMessage(std::string_view text) { AfxMessageBox(FromLocalText(text), QMessageBox::Warning); }
 
 void CPvaConverterDlg::ChooseInputAgain() { OnFile(); }
 

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QIcon>
 #include <QString>
+#include <functional>
 
-#include "app/framework/command_map.h"
 #include "app/framework/dialog.h"
 #include "app/framework/progress_ctrl.h"
+#include "platform/block_allocator.h"
 #include "runs/run_host.h"
 
 namespace korvane::app {
@@ -15,6 +17,12 @@ namespace korvane::app {
 // the runs it starts: they move its progress bar and show their messages
 // through it, and a program-stream run that cannot open its input opens the
 // file choice again.
+//
+// While a run converts, the dialog keeps serving the window system (pings,
+// exposure, repaints), at each step of the progress bar and at least every
+// 100 ms. Of the user's input it takes only Escape, Exit and the close box,
+// which ask whether to stop; every other control is disabled until the run
+// has returned, so nothing starts a second run inside the first.
 class CPvaConverterDlg : public CDialog, public RunHost {
 public:
   explicit CPvaConverterDlg(QWidget* parent = nullptr);
@@ -23,30 +31,42 @@ public:
   void SetProgress(int position) override;
   void ShowMessage(std::string_view text) override;
   void ChooseInputAgain() override;
-
-  // The image shown while the minimised window is dragged.
-  QIcon OnQueryDragIcon() const { return m_hIcon; }
+  bool StopRequested() override;
 
   CProgressCtrl m_progress;
-  // Set by the file choice. The fields come back into the members only as
-  // the dialog ends with OK, so text typed into the input field never
-  // reaches a run.
+  // Set by the file choice, shown in the fields. What is typed into the
+  // fields comes back into the members as a conversion starts and as the
+  // dialog ends with OK.
   QString m_inputPath;
   QString m_outputPath; // m_inputPath + ".mpg"
   QIcon m_hIcon;
+  // Taken as chosen at start, instead of opening the chooser, when not empty.
+  QString m_fileToOpen;
+  // Where the runs' converters take their buffers.
+  BlockAllocator* m_blockAllocator = &BlockAllocator::Heap();
 
 protected:
   void DoDataExchange(CDataExchange& exchange) override;
   bool OnInitDialog() override;
-  bool OnCommand(int id) override;
-  void OnPaint() override;
+  // During a run, Exit, Enter, Escape and the close box ask to stop it instead.
+  void OnOK() override;
+  void OnCancel() override;
 
 private:
+  void CreateControls();
+  // Runs one conversion with the window kept alive and only stopping allowed.
+  void Converting(const std::function<void()>& run);
+  void EnableCommands(bool enable);
+  void ServeWindowSystem();
+
   void OnFile();
+  void TakeChosenFile(const QString& path);
   void OnConvert();
   void OnM2v();
 
-  static const CommandMapEntry<CPvaConverterDlg> s_commandMap[];
+  bool m_converting = false;
+  bool m_stopAsked = false; // since the run last asked
+  QElapsedTimer m_sinceEventsServed;
 };
 
 } // namespace korvane::app

@@ -1,64 +1,195 @@
 #include "cli/command_line.h"
 
-#include <string_view>
+#include <array>
 
 namespace korvane::cli {
+namespace {
+
+enum class Option { Output, NoClobber, Quiet, Help, Version, ElementaryStream };
+
+struct OptionSpec {
+  char shortName; // 0: long form only
+  std::string_view longName;
+  bool takesValue;
+  Option option;
+};
+
+constexpr std::array kOptions{
+    OptionSpec{'o', "output", true, Option::Output},  OptionSpec{'n', "no-clobber", false, Option::NoClobber},
+    OptionSpec{'q', "quiet", false, Option::Quiet},   OptionSpec{'h', "help", false, Option::Help},
+    OptionSpec{0, "version", false, Option::Version}, OptionSpec{0, "m2v", false, Option::ElementaryStream},
+};
+
+const OptionSpec* FindShort(char name) {
+  for (const OptionSpec& spec : kOptions)
+    if (spec.shortName != 0 && spec.shortName == name)
+      return &spec;
+  return nullptr;
+}
+
+const OptionSpec* FindLong(std::string_view name) {
+  for (const OptionSpec& spec : kOptions)
+    if (spec.longName == name)
+      return &spec;
+  return nullptr;
+}
+
+// Records one option; returns a usage error, or an empty text.
+std::string Apply(CommandLine& line, Option option, std::string_view value) {
+  switch (option) {
+  case Option::Output:
+    if (line.output)
+      return "-o given more than once";
+    if (value.empty())
+      return "-o needs a file name";
+    line.output = std::string(value);
+    break;
+  case Option::NoClobber: line.noClobber = true; break;
+  case Option::Quiet: line.quiet = true; break;
+  case Option::Help: line.help = true; break;
+  case Option::Version: line.version = true; break;
+  case Option::ElementaryStream: line.elementaryStream = true; break;
+  }
+  return {};
+}
+
+class ArgumentReader {
+public:
+  ArgumentReader(int argc, const char* const* argv) : m_argc(argc), m_argv(argv) {}
+
+  std::string Read(CommandLine& line) {
+    bool optionsEnded = false;
+    for (m_next = 1; m_next < m_argc;) {
+      const std::string_view arg = m_argv[m_next++];
+      std::string error;
+      if (optionsEnded || arg.size() < 2 || arg[0] != '-')
+        line.inputs.emplace_back(arg);
+      else if (arg == "--")
+        optionsEnded = true;
+      else if (arg.starts_with("--"))
+        error = ReadLong(line, arg.substr(2));
+      else
+        error = ReadShortGroup(line, arg.substr(1));
+      if (!error.empty())
+        return error;
+    }
+    return {};
+  }
+
+private:
+  // "--name", "--name=value" or "--name value".
+  std::string ReadLong(CommandLine& line, std::string_view body) {
+    const auto equals = body.find('=');
+    const std::string_view name = body.substr(0, equals);
+    const OptionSpec* spec = FindLong(name);
+    if (!spec)
+      return "unknown option --" + std::string(name);
+    if (equals != std::string_view::npos) {
+      if (!spec->takesValue)
+        return "option --" + std::string(name) + " takes no value";
+      return Apply(line, spec->option, body.substr(equals + 1));
+    }
+    if (!spec->takesValue)
+      return Apply(line, spec->option, {});
+    if (m_next >= m_argc)
+      return "option --" + std::string(name) + " needs a file name";
+    return Apply(line, spec->option, m_argv[m_next++]);
+  }
+
+  // "-nq", "-oFILE", "-nqo FILE": flags, the last of them may take a value.
+  std::string ReadShortGroup(CommandLine& line, std::string_view group) {
+    for (std::size_t at = 0; at < group.size(); ++at) {
+      const OptionSpec* spec = FindShort(group[at]);
+      if (!spec)
+        return "unknown option -" + std::string(1, group[at]);
+      if (!spec->takesValue) {
+        if (std::string error = Apply(line, spec->option, {}); !error.empty())
+          return error;
+        continue;
+      }
+      if (at + 1 < group.size())
+        return Apply(line, spec->option, group.substr(at + 1));
+      if (m_next >= m_argc)
+        return "option -" + std::string(1, group[at]) + " needs a file name";
+      return Apply(line, spec->option, m_argv[m_next++]);
+    }
+    return {};
+  }
+
+  int m_argc;
+  const char* const* m_argv;
+  int m_next = 1;
+};
+
+std::string CheckInputs(const CommandLine& line) {
+  if (line.inputs.empty())
+    return "no input file given";
+  if (line.output && line.inputs.size() != 1)
+    return "-o takes a single input file";
+  if (!line.output)
+    for (const std::string& input : line.inputs)
+      if (input == kStandardStream)
+        return "reading standard input (-) needs -o FILE, or -o - for standard output";
+  return {};
+}
+
+} // namespace
 
 std::optional<CommandLine> ParseCommandLine(int argc, const char* const* argv, std::string& error) {
   CommandLine line;
-  bool optionsEnded = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
-      line.inputs.emplace_back(arg);
-    } else if (arg == "--") {
-      optionsEnded = true;
-    } else if (arg == "--m2v") {
-      line.elementaryStream = true;
-    } else if (arg == "-h" || arg == "--help") {
-      line.help = true;
-    } else if (arg == "--version") {
-      line.version = true;
-    } else if (arg == "-o" || arg == "--output") {
-      if (i + 1 >= argc) {
-        error = "option " + std::string(arg) + " needs a file name";
-        return std::nullopt;
-      }
-      line.output = argv[++i];
-    } else if (arg.starts_with("--output=")) {
-      line.output = std::string(arg.substr(9));
-    } else {
-      error = "unknown option " + std::string(arg);
-      return std::nullopt;
-    }
-  }
-  if (line.help || line.version)
-    return line;
-  if (line.inputs.empty()) {
-    error = "no input file given";
+  error = ArgumentReader(argc, argv).Read(line);
+  if (error.empty() && !line.help && !line.version)
+    error = CheckInputs(line);
+  if (!error.empty())
     return std::nullopt;
-  }
-  if (line.output && line.inputs.size() != 1) {
-    error = "-o takes a single input file";
-    return std::nullopt;
-  }
   return line;
 }
 
-std::string UsageText() {
-  return "Usage: korvane-cli [--m2v] [-o OUT] FILE...\n"
-         "Converts PVA recordings into MPEG-2 program streams.\n"
-         "\n"
-         "  FILE        a PVA recording; the output is FILE.mpg (FILE.m2v with --m2v)\n"
-         "  --m2v       write the bare MPEG video elementary stream instead\n"
-         "  -o OUT      write to OUT instead (one input only)\n"
-         "  -h, --help  show this text\n"
-         "  --version   show the version\n"
-         "\n"
-         "Example: korvane-cli samples/testcard-pal.pva   (writes samples/testcard-pal.pva.mpg)\n"
-         "\n"
-         "Messages go to standard error; a progress bar is drawn there when it is a\n"
-         "terminal. The exit status is 0 only when every file converted cleanly.\n";
+std::string UsageSynopsis() {
+  return "Usage: korvane-cli [-n] [-q] [--m2v] [-o OUT] FILE...\n"
+         "Try 'korvane-cli --help' for more.\n";
+}
+
+std::string HelpText() {
+  return R"(Usage: korvane-cli [OPTION]... FILE...
+Converts PVA recordings into MPEG-2 program streams.
+
+  FILE              a PVA recording; its output is FILE.mpg (FILE.m2v with --m2v).
+                    - reads standard input, which needs -o
+  -o, --output=OUT  write to OUT instead (one input only); -o - writes to
+                    standard output, unless that is a terminal
+  -n, --no-clobber  skip an input whose output exists already
+  -q, --quiet       print errors only
+      --m2v         write the bare MPEG video elementary stream instead
+  -h, --help        show this text
+      --version     show the version
+  --                ends the options: every argument after it is a file
+
+Outputs are written beside their final name and take it only once finished:
+a file already there stays as it was when a conversion fails, is refused or
+is interrupted. Existing outputs are replaced unless -n is given; a device or
+FIFO named as the output is written in place.
+
+Messages go to standard error, one line per input, beginning with its name:
+  converted to "OUT"             ended by a warning when the recording is cut
+                                 short inside its last packet
+  stopped at a damaged packet at byte N; "OUT" holds everything before it
+  not a PVA recording            no output made
+  holds no PVA packets           no output made
+  cannot open|read|create|write|close "FILE": REASON
+  refused: ...                   an input named twice, or the output of another
+  skipped: "OUT" exists          with -n
+  interrupted at byte N; ...     the unfinished output is removed
+A progress bar is drawn when standard error is a terminal. A batch of more
+than one input ends with a summary line.
+
+Exit status: 0 when every input converted whole (inputs skipped by -n
+included); 1 when any failed, was refused, stopped at a damaged packet or
+held no packets; 2 on a usage error. On SIGINT, SIGTERM or SIGHUP the
+program ends by that signal once the unfinished output is removed.
+
+Example: korvane-cli samples/testcard-pal.pva   (writes samples/testcard-pal.pva.mpg)
+)";
 }
 
 } // namespace korvane::cli

@@ -2,21 +2,34 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace korvane::cli {
 
+// "-" as an input names standard input, as an output standard output.
+inline constexpr std::string_view kStandardStream = "-";
+
 struct CommandLine {
   bool elementaryStream = false; // --m2v
+  bool noClobber = false;        // -n: skip an input whose output exists
+  bool quiet = false;            // -q: errors only
   bool help = false;
   bool version = false;
   std::optional<std::string> output; // -o, with a single input only
   std::vector<std::string> inputs;
+
+  bool ToStandardOutput() const { return output && *output == kStandardStream; }
 };
 
-// Parses argv; on a usage error returns nothing and sets error.
+// Parses argv in the usual forms: "-o FILE", "-oFILE", "--output FILE",
+// "--output=FILE", flags grouped as "-nq", options anywhere among the inputs
+// until "--". On a usage error returns nothing and sets error.
 std::optional<CommandLine> ParseCommandLine(int argc, const char* const* argv, std::string& error);
 
-std::string UsageText();
+// The short form shown after a usage error.
+std::string UsageSynopsis();
+// The whole text of --help.
+std::string HelpText();
 
 } // namespace korvane::cli

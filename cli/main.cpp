@@ -1,68 +1,76 @@
 // korvane-cli: the conversions of the dialog, for batch and headless use.
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <unistd.h>
 
+#include "cli/batch_plan.h"
 #include "cli/command_line.h"
-#include "cli/console_host.h"
-#include "platform/file.h"
-#include "runs/elementary_stream_run.h"
-#include "runs/program_stream_run.h"
+#include "cli/console.h"
+#include "cli/input_conversion.h"
+#include "cli/interrupt.h"
+#include "cli/result_line.h"
 
 namespace {
 
-using namespace korvane;
+using namespace korvane::cli;
 
-bool SameFile(const std::string& a, const std::string& b) {
-  std::error_code error;
-  return std::filesystem::equivalent(a, b, error) && !error;
+constexpr int kExitClean = 0;
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+
+int UsageError(const std::string& error) {
+  std::fprintf(stderr, "korvane-cli: %s\n%s", error.c_str(), UsageSynopsis().c_str());
+  return kExitUsage;
 }
 
-// Converts one file; true when it converted cleanly.
-bool ConvertOne(cli::ConsoleHost& host, const cli::CommandLine& line, const std::string& input) {
-  const std::string output = line.output             ? *line.output
-                             : line.elementaryStream ? ElementaryStreamOutputPath(input)
-                                                     : ProgramStreamOutputPath(input);
-  host.BeginFile(input);
-  // Creating the output empties it: never let that be the recording itself.
-  if (SameFile(input, output)) {
-    host.ShowMessage("the output \"" + output + "\" is the input itself; nothing converted");
-    return false;
+int ConvertAll(const CommandLine& line) {
+  Console console(STDERR_FILENO, ::isatty(STDERR_FILENO) == 1, line.quiet);
+  const auto start = std::chrono::steady_clock::now();
+  const std::vector<PlannedInput> plan = PlanBatch(line);
+  BatchTally tally;
+  for (const PlannedInput& planned : plan) {
+    if (InterruptSignal() != 0) {
+      ++tally.notStarted;
+      continue;
+    }
+    const ConversionFacts facts = planned.decision == PlannedInput::Decision::Convert
+                                      ? InputConversion(planned.job, console).Run()
+                                      : FactsOfUnconverted(planned);
+    console.Report(ComposeResultLine(facts), facts.IsError());
+    tally.Add(facts);
   }
-  try {
-    const RunOutcome outcome =
-        line.elementaryStream ? RunElementaryStream(host, input, output) : RunProgramStream(host, input, output);
-    host.EndLine();
-    return outcome == RunOutcome::Converted;
-  } catch (const FileError& error) {
-    host.ShowMessage(DescribeFileError(error));
-    return false;
-  }
+  tally.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (plan.size() > 1)
+    console.Report(ComposeSummaryLine(tally), false);
+  if (InterruptSignal() != 0)
+    EndByInterruptSignal();
+  return tally.failed > 0 ? kExitFailed : kExitClean;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
   std::string error;
-  const auto line = cli::ParseCommandLine(argc, argv, error);
-  if (!line) {
-    std::fprintf(stderr, "korvane-cli: %s\n%s", error.c_str(), cli::UsageText().c_str());
-    return 2;
-  }
+  const auto line = ParseCommandLine(argc, argv, error);
+  if (!line)
+    return UsageError(error);
   if (line->help) {
-    std::fputs(cli::UsageText().c_str(), stdout);
-    return 0;
+    std::fputs(HelpText().c_str(), stdout);
+    return kExitClean;
   }
   if (line->version) {
     std::printf("korvane-cli %s\n", KORVANE_VERSION);
-    return 0;
+    return kExitClean;
   }
+  if (line->ToStandardOutput() && ::isatty(STDOUT_FILENO) == 1)
+    return UsageError("standard output is a terminal; the stream is not written there");
 
-  cli::ConsoleHost host(stderr, ::isatty(STDERR_FILENO) == 1);
-  bool allClean = true;
-  for (const std::string& input : line->inputs)
-    allClean = ConvertOne(host, *line, input) && allClean;
-  return allClean ? 0 : 1;
+  // A write to a closed pipe fails with EPIPE and is reported like any other
+  // failed write, instead of ending the program without a word.
+  std::signal(SIGPIPE, SIG_IGN);
+  InstallInterruptHandlers();
+  return ConvertAll(*line);
 }

@@ -9,10 +9,10 @@
 namespace korvane::app {
 
 void DDX_Text(CDataExchange& exchange, int id, QString& value) {
-  auto* field = qobject_cast<QLineEdit*>(exchange.dialog().GetDlgItem(id));
+  auto* field = qobject_cast<QLineEdit*>(exchange.m_pDlgWnd->GetDlgItem(id));
   if (!field)
     return;
-  if (exchange.saveAndValidate()) {
+  if (exchange.m_bSaveAndValidate) {
     value = field->text();
   } else {
     field->setText(value);
@@ -21,8 +21,7 @@ void DDX_Text(CDataExchange& exchange, int id, QString& value) {
 }
 
 void DDX_Control(CDataExchange& exchange, int id, CProgressCtrl& control) {
-  if (!control.IsAttached())
-    control.Attach(qobject_cast<QProgressBar*>(exchange.dialog().GetDlgItem(id)));
+  control.Attach(qobject_cast<QProgressBar*>(exchange.m_pDlgWnd->GetDlgItem(id)));
 }
 
 } // namespace korvane::app

@@ -4,70 +4,62 @@
 #include <utility>
 #include <vector>
 
-#include "app/framework/dialog_template.h"
 #include "app/framework/dialog_units.h"
+#include "app/framework/standard_ids.h"
 
 namespace korvane::app {
 
-class CDataExchange;
+struct CDataExchange;
 
-// A dialog built from a template: its controls are created in template order,
-// which is the Tab order, and placed by the template's dialog units in the
-// pixels of the template's font. A button's click arrives as its command;
-// Enter is the command IDOK unless a button has the focus, Escape and the
-// close box are IDCANCEL, F1 is ID_HELP.
+// A dialog laid out in the dialog units of its font, whose controls are known
+// by their identifiers. Qt's own dialog keys apply: Enter presses the focused
+// button or else the default button, Escape and the close box are Cancel.
 class CDialog : public QDialog {
 public:
-  explicit CDialog(const DialogTemplate& dialogTemplate, QWidget* parent = nullptr);
+  CDialog(const QFont& font, QWidget* parent);
 
   // Initialises the dialog (OnInitDialog), shows it and returns when it has
   // ended, with the value given to EndDialog: IDOK, IDCANCEL or another.
   int DoModal();
-  // Ends the dialog; DoModal returns result.
   void EndDialog(int result) { done(result); }
 
   // Copies the controls into the members (saveAndValidate) or the members
   // into the controls, through DoDataExchange.
   bool UpdateData(bool saveAndValidate = true);
 
-  // Delivers the command id as a click of the control with that identifier
-  // would, whether or not that control is visible or enabled. False when
-  // neither the dialog nor the application handles it.
+  // The command of the button id, as its click gives it, even while the
+  // button is hidden or disabled. False when id names no button.
   bool SendCommand(int id);
 
   QWidget* GetDlgItem(int id) const;
   // The identifier of a control of this dialog, IDC_STATIC for anything else.
   int GetDlgCtrlID(const QWidget* control) const;
   DialogBaseUnits GetDialogBaseUnits() const { return m_baseUnits; }
+  QRect MapDialogRect(const DialogRect& rect) const { return app::MapDialogRect(rect, m_baseUnits); }
 
   // Escape and the close box.
-  void reject() override;
+  void reject() override { OnCancel(); }
 
 protected:
-  // Before the dialog is first shown. The base fills the controls from the
-  // members. True puts the focus on the first tab stop.
-  virtual bool OnInitDialog();
-  virtual void DoDataExchange(CDataExchange& exchange);
-  // A command: the base handles IDOK and IDCANCEL and hands the rest to the application.
-  virtual bool OnCommand(int id);
+  // Makes control the control id, placed at rect. Controls added one after
+  // the other are visited by Tab in that order.
+  template <class Control>
+  Control* AddControl(int id, const DialogRect& rect, Control* control) {
+    control->setGeometry(MapDialogRect(rect));
+    m_controls.emplace_back(id, control);
+    return control;
+  }
+
+  // Before the dialog is first shown; the base fills the controls from the
+  // members. Unless it places the focus, Qt gives it to the first tab stop.
+  virtual bool OnInitDialog() { return UpdateData(false); }
+  virtual void DoDataExchange(CDataExchange&) {}
   // Copies the controls into the members, then ends with IDOK.
   virtual void OnOK();
-  // Ends with IDCANCEL.
-  virtual void OnCancel();
-  // The paint request; the base leaves painting to the platform.
-  virtual void OnPaint() {}
-
-  bool IsIconic() const { return isMinimized(); }
-
-  void keyPressEvent(QKeyEvent* event) override;
-  void paintEvent(QPaintEvent* event) override;
+  virtual void OnCancel() { EndDialog(IDCANCEL); }
 
 private:
-  void CreateControls(const DialogTemplate& dialogTemplate);
-  void ApplyFrameStyle(const DialogTemplate& dialogTemplate);
-  void FocusFirstTabStop();
-
-  std::vector<std::pair<int, QWidget*>> m_controls; // template order
+  std::vector<std::pair<int, QWidget*>> m_controls; // in Tab order
   DialogBaseUnits m_baseUnits;
 };
 

@@ -1,13 +1,19 @@
 #pragma once
 
-#include <QFont>
 #include <QRect>
-
-#include "app/framework/dialog_template.h"
 
 class QFontMetrics;
 
 namespace korvane::app {
+
+// A rectangle in dialog units: a quarter of the dialog font's average
+// character width across, an eighth of its character height down.
+struct DialogRect {
+  int x = 0;
+  int y = 0;
+  int cx = 0;
+  int cy = 0;
+};
 
 // Pixels per four horizontal and per eight vertical dialog units: the
 // dialog font's average character width and its character height.
@@ -23,9 +29,5 @@ DialogBaseUnits BaseUnitsOf(const QFontMetrics& metrics);
 // Dialog units to pixels. The two corners are mapped, rounding to the
 // nearest pixel, so that controls sharing an edge in units share it in pixels.
 QRect MapDialogRect(const DialogRect& rect, DialogBaseUnits units);
-
-// The template's font, or a sans-serif of near metrics where that face is
-// not installed.
-QFont DialogFont(const DialogFontTemplate& font);
 
 } // namespace korvane::app

@@ -1,21 +1,8 @@
 #include "app/framework/modal_prompts.h"
 
 #include <QFileDialog>
-#include <QMessageBox>
 
 namespace korvane::app {
-namespace {
-
-QMessageBox::Icon BoxIcon(MessageIcon icon) {
-  switch (icon) {
-  case MessageIcon::Warning: return QMessageBox::Warning;
-  case MessageIcon::Error: return QMessageBox::Critical;
-  case MessageIcon::Information: return QMessageBox::Information;
-  }
-  return QMessageBox::NoIcon;
-}
-
-} // namespace
 
 std::optional<QString> QtModalPrompts::ChooseFileToOpen(QWidget* owner, const QStringList& filters) {
   QFileDialog chooser(owner);
@@ -34,9 +21,15 @@ std::optional<QString> QtModalPrompts::ChooseFileToOpen(QWidget* owner, const QS
   return chosen.front();
 }
 
-void QtModalPrompts::ShowMessageBox(QWidget* owner, const QString& caption, const QString& text, MessageIcon icon) {
-  QMessageBox box(BoxIcon(icon), caption, text, QMessageBox::Ok, owner);
-  box.exec();
+QMessageBox::StandardButton QtModalPrompts::ShowMessageBox(QWidget* owner, const QString& caption, const QString& text,
+                                                           QMessageBox::Icon icon,
+                                                           QMessageBox::StandardButtons buttons) {
+  QMessageBox box(icon, caption, text, buttons, owner);
+  if (buttons.testFlag(QMessageBox::No)) {
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+  }
+  return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
 } // namespace korvane::app

@@ -1,19 +1,23 @@
 #pragma once
 
-class QProgressBar;
+#include <QProgressBar>
 
 namespace korvane::app {
 
 // A handle on a dialog's progress bar, attached by the first data exchange.
-// Positions lie in the bar's range, 0 to 100 unless changed.
+// Positions lie in the bar's range, 0 to 100.
 class CProgressCtrl {
 public:
   void Attach(QProgressBar* bar) { m_bar = bar; }
-  bool IsAttached() const { return m_bar != nullptr; }
 
-  // Moves the bar and paints it at once: a conversion keeps the event loop
-  // waiting until it ends, so a deferred repaint would only show the end.
-  void SetPos(int position);
+  // Moves the bar and paints it at once: a conversion runs inside a command
+  // handler, so a repaint left to the event loop could come late.
+  void SetPos(int position) {
+    if (!m_bar)
+      return;
+    m_bar->setValue(position);
+    m_bar->repaint();
+  }
 
 private:
   QProgressBar* m_bar = nullptr;

@@ -8,7 +8,5 @@ inline constexpr int IDOK = 1;
 inline constexpr int IDCANCEL = 2;
 // A control that no code addresses.
 inline constexpr int IDC_STATIC = -1;
-// The standard Help command, sent when F1 is pressed in a dialog.
-inline constexpr int ID_HELP = 0xE146;
 
 } // namespace korvane::app

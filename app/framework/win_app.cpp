@@ -3,17 +3,11 @@
 #include <QApplication>
 #include <QFileInfo>
 
-#include "app/framework/program_resources.h"
-
 namespace korvane::app {
 namespace {
 
 constinit CWinApp* s_application = nullptr;
-
-QtModalPrompts& PlatformPrompts() {
-  static QtModalPrompts prompts;
-  return prompts;
-}
+constinit QtModalPrompts s_platformPrompts;
 
 } // namespace
 
@@ -24,21 +18,19 @@ CWinApp::~CWinApp() {
     s_application = nullptr;
 }
 
-bool CWinApp::OnCommand(int) { return false; }
-
-QString CWinApp::AppName() const { return QCoreApplication::applicationName(); }
-
-QIcon CWinApp::LoadIcon(int resourceId) const { return ProgramIconResource(resourceId); }
-
-void CWinApp::DoMessageBox(const QString& text, MessageIcon icon) {
-  Prompts().ShowMessageBox(m_pMainWnd, AppName(), text, icon);
+QMessageBox::StandardButton CWinApp::DoMessageBox(const QString& text, QMessageBox::Icon icon,
+                                                  QMessageBox::StandardButtons buttons) {
+  return Prompts().ShowMessageBox(m_pMainWnd, AppName(), text, icon, buttons);
 }
 
-ModalPrompts& CWinApp::Prompts() { return m_prompts ? *m_prompts : PlatformPrompts(); }
+ModalPrompts& CWinApp::Prompts() { return m_prompts ? *m_prompts : s_platformPrompts; }
 
 CWinApp* AfxGetApp() { return s_application; }
 
-void AfxMessageBox(const QString& text, MessageIcon icon) { AfxGetApp()->DoMessageBox(text, icon); }
+QMessageBox::StandardButton AfxMessageBox(const QString& text, QMessageBox::Icon icon,
+                                          QMessageBox::StandardButtons buttons) {
+  return AfxGetApp()->DoMessageBox(text, icon, buttons);
+}
 
 QString ApplicationNameFromProgramFile(const QString& programFile) { return QFileInfo(programFile).completeBaseName(); }
 

@@ -1,11 +1,8 @@
 #pragma once
 
-#include <QIcon>
-#include <QString>
+#include <QCoreApplication>
 
 #include "app/framework/modal_prompts.h"
-
-class QWidget;
 
 namespace korvane::app {
 
@@ -15,23 +12,21 @@ class CWinApp {
 public:
   CWinApp();
   virtual ~CWinApp();
-  CWinApp(const CWinApp&) = delete;
-  CWinApp& operator=(const CWinApp&) = delete;
 
   // The program's work. True asks for the event loop; false ends the program.
   virtual bool InitInstance() { return true; }
   // The program's exit status.
   virtual int ExitInstance() { return 0; }
-  // Commands that no window handled; false when the application has none for id.
-  virtual bool OnCommand(int id);
+  // F1 in a dialog.
+  virtual void OnHelp() {}
 
   // The application's name, the caption of every message box: the program
   // file's name without its extension.
-  QString AppName() const;
-  // An icon of the program's resources, with all its images.
-  QIcon LoadIcon(int resourceId) const;
-  // A modal box owned by the main window and captioned with the application's name.
-  void DoMessageBox(const QString& text, MessageIcon icon);
+  QString AppName() const { return QCoreApplication::applicationName(); }
+  // A modal box owned by the main window and captioned with the application's
+  // name; the button that closed it.
+  QMessageBox::StandardButton DoMessageBox(const QString& text, QMessageBox::Icon icon,
+                                           QMessageBox::StandardButtons buttons);
 
   ModalPrompts& Prompts();
   // Replaces the modal chooser and message box; nullptr restores the platform's.
@@ -47,7 +42,8 @@ private:
 CWinApp* AfxGetApp();
 
 // A message box of the application, as DoMessageBox.
-void AfxMessageBox(const QString& text, MessageIcon icon);
+QMessageBox::StandardButton AfxMessageBox(const QString& text, QMessageBox::Icon icon,
+                                          QMessageBox::StandardButtons buttons = QMessageBox::Ok);
 
 // "korvane" for "/usr/bin/korvane", "Korvane" for "Korvane.EXE".
 QString ApplicationNameFromProgramFile(const QString& programFile);

@@ -1,10 +1,9 @@
 // IDR_MAINFRAME ICON: the window icon, one image at 32 x 32 and one at 16 x 16
 // pixels, 16 colours each.
 
-#include <QPixmap>
+#include "app/res/icon_resources.h"
 
-#include "app/framework/program_resources.h"
-#include "app/res/resource.h"
+#include <QPixmap>
 
 namespace korvane::app {
 namespace {
@@ -12,9 +11,7 @@ namespace {
 #include "app/res/korvane-32.xpm"
 } // namespace
 
-QIcon ProgramIconResource(int resourceId) {
-  if (resourceId != IDR_MAINFRAME)
-    return {};
+QIcon MainFrameIcon() {
   QIcon icon;
   icon.addPixmap(QPixmap(korvane_32_xpm));
   icon.addPixmap(QPixmap(korvane_16_xpm));

@@ -2,12 +2,9 @@
 
 #include "app/framework/standard_ids.h"
 
-// Identifiers of the program's resources and of the main dialog's controls.
-// The framework's own (IDOK, IDCANCEL, IDC_STATIC, ID_HELP) are in standard_ids.h.
+// Identifiers of the main dialog's controls. The framework's own (IDOK,
+// IDCANCEL, IDC_STATIC) are in standard_ids.h.
 namespace korvane::app {
-
-inline constexpr int IDD_MAIN = 102;
-inline constexpr int IDR_MAINFRAME = 128;
 
 inline constexpr int IDC_INPUT_PATH = 1000;
 inline constexpr int IDC_FILE = 1001;

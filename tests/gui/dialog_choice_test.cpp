@@ -35,6 +35,27 @@ TEST(Application, RunsTheMainDialogModallyThenEnds) {
   EXPECT_EQ(prompts.choosers.size(), 1u);
 }
 
+// korvane FILE: the application hands the file to the dialog, which starts
+// with it chosen and opens no chooser.
+TEST(Application, StartsWithTheFileNamedOnTheCommandLine) {
+  ScriptedPrompts prompts;
+  theApp.SetPrompts(&prompts);
+  theApp.m_fileToOpen = "/cap/rec.pva";
+  QString shownInput, shownOutput;
+  QTimer::singleShot(0, [&] {
+    auto* dialog = static_cast<CPvaConverterDlg*>(theApp.m_pMainWnd);
+    shownInput = qobject_cast<QLineEdit*>(dialog->GetDlgItem(IDC_INPUT_PATH))->text();
+    shownOutput = qobject_cast<QLineEdit*>(dialog->GetDlgItem(IDC_OUTPUT_PATH))->text();
+    QTest::keyClick(QApplication::activeModalWidget(), Qt::Key_Escape);
+  });
+  theApp.InitInstance();
+  theApp.m_fileToOpen.clear();
+  theApp.SetPrompts(nullptr);
+  EXPECT_TRUE(prompts.choosers.empty());
+  EXPECT_EQ(shownInput, "/cap/rec.pva");
+  EXPECT_EQ(shownOutput, "/cap/rec.pva.mpg");
+}
+
 TEST_F(DialogTest, CancelledStartLeavesBothPathsEmpty) {
   RunDialog([&] {
     EXPECT_TRUE(Field(IDC_INPUT_PATH)->text().isEmpty());

@@ -1,6 +1,7 @@
 #include "dialog_fixture.h"
 
 #include <QApplication>
+#include <QProcess>
 #include <QTest>
 #include <QTimer>
 
@@ -36,5 +37,17 @@ void DialogTest::PressAccessKey(Qt::Key key, int buttonId) {
 }
 
 int DialogTest::FocusedId() const { return dialog.GetDlgCtrlID(QApplication::focusWidget()); }
+
+Bytes CommandLineOutput(const std::string& input, const std::string& output, bool elementaryStream) {
+  QStringList arguments;
+  if (elementaryStream)
+    arguments << "--m2v";
+  arguments << "-o" << QString::fromStdString(output) << QString::fromStdString(input);
+  QProcess cli;
+  cli.start(KORVANE_CLI_PATH, arguments);
+  EXPECT_TRUE(cli.waitForFinished(30000));
+  EXPECT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
+  return ReadFile(output);
+}
 
 } // namespace korvane::test

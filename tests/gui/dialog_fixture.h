@@ -10,6 +10,7 @@
 #include "app/pva_converter_dlg.h"
 #include "app/res/resource.h"
 #include "scripted_prompts.h"
+#include "support/pva_builder.h"
 
 namespace korvane::test {
 
@@ -39,5 +40,9 @@ public:
   ScriptedPrompts prompts;
   app::CPvaConverterDlg dialog;
 };
+
+// What korvane-cli writes to output for the same input: the dialog's runs
+// must write the very same bytes.
+Bytes CommandLineOutput(const std::string& input, const std::string& output, bool elementaryStream);
 
 } // namespace korvane::test

@@ -91,7 +91,7 @@ TEST_F(DialogTest, EnterOnAFocusedButtonPressesThatButton) {
 TEST_F(DialogTest, F1ShowsHelpInAnInformationBox) {
   RunDialog([&] { QTest::keyClick(Field(IDC_INPUT_PATH), Qt::Key_F1); });
   ASSERT_EQ(prompts.boxes.size(), 1u);
-  EXPECT_EQ(prompts.boxes.front().icon, MessageIcon::Information);
+  EXPECT_EQ(prompts.boxes.front().icon, QMessageBox::Information);
   EXPECT_EQ(prompts.boxes.front().caption, QCoreApplication::applicationName());
 }
 

@@ -2,7 +2,6 @@
 // how the dialog stands afterwards.
 
 #include <QEvent>
-#include <QProcess>
 #include <QTest>
 #include <filesystem>
 
@@ -21,19 +20,6 @@ Bytes SampleRecording() {
                  VideoPacketWithPts(93600, 0, Pattern(1200, 5))});
 }
 
-// What the command line writes for the same input.
-Bytes CommandLineOutput(const std::string& input, const std::string& output, bool elementaryStream) {
-  QStringList arguments;
-  if (elementaryStream)
-    arguments << "--m2v";
-  arguments << "-o" << QString::fromStdString(output) << QString::fromStdString(input);
-  QProcess cli;
-  cli.start(KORVANE_CLI_PATH, arguments);
-  EXPECT_TRUE(cli.waitForFinished(30000));
-  EXPECT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
-  return ReadFile(output);
-}
-
 class DialogRunTest : public DialogTest {
 protected:
   DialogRunTest() { WriteFile(recording, SampleRecording()); }
@@ -49,7 +35,7 @@ TEST_F(DialogRunTest, ConvertWritesWhatTheCommandLineWrites) {
   EXPECT_EQ(ReadFile(recording + ".mpg"), CommandLineOutput(recording, dir.File("cli.mpg"), false));
   ASSERT_EQ(prompts.boxes.size(), 1u);
   EXPECT_EQ(prompts.boxes.front().text, "Ready!");
-  EXPECT_EQ(prompts.boxes.front().icon, MessageIcon::Warning);
+  EXPECT_EQ(prompts.boxes.front().icon, QMessageBox::Warning);
   EXPECT_EQ(prompts.boxes.front().caption, QCoreApplication::applicationName());
   EXPECT_EQ(prompts.boxes.front().owner, &dialog);
   EXPECT_EQ(Bar()->value(), 100) << "the bar keeps its last position";
@@ -65,17 +51,20 @@ TEST_F(DialogRunTest, HiddenM2vCommandStillConverts) {
   EXPECT_FALSE(Button(IDC_M2V)->isEnabled());
 }
 
-TEST_F(DialogRunTest, TypedInputTextDoesNotReachARun) {
+// What the fields show is what converts: a path typed into File: reaches the
+// run, which writes to the output that Convert to: shows.
+TEST_F(DialogRunTest, TypedInputPathIsTheFileConverted) {
   const std::string typed = dir.File("typed.pva");
-  WriteFile(typed, SampleRecording());
+  WriteFile(typed, Concat({SampleRecording(), PvaPacket(2, 0x10, AudioPes(97200, Pattern(600, 6)))}));
   prompts.choices = {QString::fromStdString(recording)};
   RunDialog([&] {
     Field(IDC_INPUT_PATH)->selectAll();
     QTest::keyClicks(Field(IDC_INPUT_PATH), QString::fromStdString(typed));
-    dialog.SendCommand(IDC_CONVERT);
+    PressAccessKey(Qt::Key_C, IDC_CONVERT);
   });
-  EXPECT_TRUE(std::filesystem::exists(recording + ".mpg"));
-  EXPECT_FALSE(std::filesystem::exists(typed + ".mpg"));
+  EXPECT_EQ(dialog.m_inputPath.toStdString(), typed);
+  EXPECT_EQ(ReadFile(recording + ".mpg"), CommandLineOutput(typed, dir.File("cli.mpg"), false));
+  EXPECT_EQ(prompts.events, (std::vector<std::string>{"chooser", "box: Ready!"}));
 }
 
 // Convert with an input that cannot be opened: nothing chosen at start, or a
@@ -107,7 +96,7 @@ TEST_F(DialogRunTest, FileErrorIsShownInAnErrorBoxAndTheDialogStaysOpen) {
     EXPECT_TRUE(dialog.isVisible());
   });
   ASSERT_EQ(prompts.boxes.size(), 1u) << "no \"Ready!\" after a failed write";
-  EXPECT_EQ(prompts.boxes.front().icon, MessageIcon::Error);
+  EXPECT_EQ(prompts.boxes.front().icon, QMessageBox::Critical);
   EXPECT_TRUE(prompts.boxes.front().text.contains(QString::fromStdString(recording + ".mpg")))
       << prompts.boxes.front().text.toStdString();
 }

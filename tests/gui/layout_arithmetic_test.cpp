@@ -1,14 +1,10 @@
-// The arithmetic under the dialog's layout, icon painting, chooser filters
-// and application name.
+// The arithmetic under the dialog's layout, and the application's name.
 
-#include <QPoint>
 #include <QRect>
 #include <gtest/gtest.h>
 
 #include "app/framework/dialog_units.h"
-#include "app/framework/file_dialog.h"
 #include "app/framework/win_app.h"
-#include "app/icon_placement.h"
 
 namespace korvane::app {
 namespace {
@@ -32,42 +28,6 @@ TEST(MapDialogRect, MapsCornersRoundingToTheNearestPixel) {
   for (const MappingCase& c : cases) {
     SCOPED_TRACE(testing::Message() << c.units.x << "," << c.units.y << "," << c.units.cx << "," << c.units.cy);
     EXPECT_EQ(MapDialogRect(c.units, c.base), c.pixels);
-  }
-}
-
-TEST(CenteredIconOrigin, HalvesTheSpareRoomTruncatingTowardZero) {
-  struct Case {
-    QSize client;
-    QPoint origin;
-  };
-  const QSize icon(32, 32);
-  const Case cases[] = {
-      {{36, 36}, {2, 2}},
-      {{30, 36}, {0, 2}}, // (30 - 32 + 1) / 2 is 0, not -1
-      {{37, 40}, {3, 4}}, // an odd spare pixel goes to the left
-      {{29, 28}, {-1, -1}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.client.width() << "x" << c.client.height());
-    EXPECT_EQ(CenteredIconOrigin(c.client, icon), c.origin);
-  }
-}
-
-TEST(NameFiltersFromFilterString, GivesOneQtFilterPerDescriptionAndPatterns) {
-  struct Case {
-    const char* filterString;
-    QStringList filters;
-  };
-  const Case cases[] = {
-      {"PVA Files (*.pva)|*.pva|PAV Files (*.pav)|*.pav|All Files (*.*)|*.*||",
-       {"PVA Files (*.pva)", "PAV Files (*.pav)", "All Files (*)"}},
-      {"Recordings|*.pva;*.pav||", {"Recordings (*.pva *.pav)"}},
-      {"Video (*.mpg)|*.mpg", {"Video (*.mpg)"}}, // no closing "||"
-      {"||", {}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.filterString);
-    EXPECT_EQ(NameFiltersFromFilterString(c.filterString), c.filters);
   }
 }
 

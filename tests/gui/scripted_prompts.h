@@ -11,8 +11,8 @@
 
 namespace korvane::test {
 
-// Stands in for the file chooser and the message boxes: the chooser answers
-// from a script, the boxes are recorded and closed at once.
+// Stands in for the file chooser and the message boxes: the chooser and the
+// Yes/No boxes answer from a script, every box is recorded and closed at once.
 class ScriptedPrompts final : public app::ModalPrompts {
 public:
   struct Chooser {
@@ -24,7 +24,8 @@ public:
     QWidget* owner;
     QString caption;
     QString text;
-    app::MessageIcon icon;
+    QMessageBox::Icon icon;
+    QMessageBox::StandardButtons buttons;
   };
 
   std::optional<QString> ChooseFileToOpen(QWidget* owner, const QStringList& filters) override {
@@ -40,14 +41,24 @@ public:
     return path;
   }
 
-  void ShowMessageBox(QWidget* owner, const QString& caption, const QString& text, app::MessageIcon icon) override {
-    boxes.push_back({owner, caption, text, icon});
+  QMessageBox::StandardButton ShowMessageBox(QWidget* owner, const QString& caption, const QString& text,
+                                             QMessageBox::Icon icon, QMessageBox::StandardButtons buttons) override {
+    boxes.push_back({owner, caption, text, icon, buttons});
     events.push_back("box: " + text.toStdString());
+    if (!buttons.testFlag(QMessageBox::Yes))
+      return QMessageBox::Ok;
+    const bool yes = !answers.empty() && answers.front();
+    if (!answers.empty())
+      answers.pop_front();
+    return yes ? QMessageBox::Yes : QMessageBox::No;
   }
 
   // The answers of the coming choosers, in order; nothing means cancel, and
   // so does every chooser beyond the script.
   std::deque<std::optional<QString>> choices;
+  // The answers to the coming Yes/No boxes, in order: true for Yes. Beyond
+  // the script the answer is No, the boxes' default.
+  std::deque<bool> answers;
 
   std::vector<Chooser> choosers;
   std::vector<Box> boxes;

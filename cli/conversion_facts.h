@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "runs/run_host.h"
+
+namespace korvane::cli {
+
+// A failed open, read, create, write, close or rename, on which file, and why.
+struct FileFailure {
+  enum class Action { Open, Read, Create, Write, Close, Rename };
+  Action action = Action::Open;
+  std::string file;    // the name the user gave
+  bool stream = false; // standard input or standard output
+  int systemError = 0; // 0: the system gave no reason
+};
+
+// Why an input was refused before anything was converted.
+struct Refusal {
+  enum class Kind {
+    OwnOutput,  // its output is the input itself
+    NamedTwice, // the same name came before
+    SameFileAs, // another name of the same file came before
+    OutputOf,   // another input of the command writes it
+  };
+  Kind kind = Kind::NamedTwice;
+  std::string other; // the output, the earlier name, or the other input
+};
+
+// Everything the final line of one input says, gathered as its conversion
+// goes: the line is composed from these facts alone (result_line.h).
+struct ConversionFacts {
+  enum class Result {
+    Converted,     // the whole recording (a cut-short end included)
+    DamagedPacket, // stopped at a malformed packet; the output holds all before it
+    NoPackets,     // empty, or only the beginning of a header: no output made
+    NotPva,        // no PVA packet header at the start: no output made
+    Failed,        // a file failure, see failure
+    NoMemory,      // the converter could not get its buffers: no output made
+    Refused,       // see refusal
+    Skipped,       // -n and the output exists
+    Interrupted,   // a signal stopped it; the unfinished output was removed
+  };
+  Result result = Result::Failed;
+  std::string input;          // as named; "-" for standard input
+  std::string output;         // as named; "-" for standard output
+  FileFailure failure;        // Failed
+  Refusal refusal;            // Refused
+  InputEnd end;               // how reading ended, once the run has read
+  std::uint64_t packets = 0;  // packets read
+  bool partialOutput = false; // an output written in place (device, FIFO, standard output) holds part of the stream
+  double seconds = 0;
+
+  bool IsError() const { return result != Result::Converted && result != Result::Skipped; }
+  std::uint64_t BytesRead() const { return end.offset; }
+};
+
+} // namespace korvane::cli

@@ -1,0 +1,183 @@
+#include "cli/input_conversion.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <new>
+#include <unistd.h>
+
+#include "cli/command_line.h"
+#include "cli/interrupt.h"
+#include "cli/progress_meter.h"
+#include "cli/result_line.h"
+#include "runs/elementary_stream_run.h"
+#include "runs/program_stream_run.h"
+
+namespace korvane::cli {
+namespace {
+
+using Result = ConversionFacts::Result;
+using Action = FileFailure::Action;
+
+// The runs say only that an open failed; opening once more tells why.
+int WhyOpenFails(const std::string& path, int flags) {
+  const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0)
+    return errno;
+  ::close(fd);
+  return 0;
+}
+
+Action ActionOf(FileError::Operation operation) {
+  switch (operation) {
+  case FileError::Operation::Read: return Action::Read;
+  case FileError::Operation::Write: return Action::Write;
+  case FileError::Operation::Close: return Action::Close;
+  }
+  return Action::Write;
+}
+
+} // namespace
+
+InputConversion::InputConversion(ConversionJob job, Console& console) : m_job(std::move(job)), m_console(console) {
+  m_facts.input = m_job.input;
+  m_facts.output = m_job.output;
+}
+
+bool InputConversion::ReadsStandardInput() const { return m_job.input == kStandardStream; }
+bool InputConversion::WritesStandardOutput() const { return m_job.output == kStandardStream; }
+
+ConversionFacts InputConversion::Run(RunObserver* observer) {
+  m_start = std::chrono::steady_clock::now();
+  if (CheckInput() && OpenInput() && PrepareOutput()) {
+    Convert(observer);
+    Settle();
+  }
+  m_facts.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count();
+  return m_facts;
+}
+
+void InputConversion::Fail(FileFailure::Action action, const std::string& file, int systemError) {
+  m_facts.result = Result::Failed;
+  m_facts.failure = {action, file, file == kStandardStream, systemError};
+}
+
+// Nothing is written unless the input begins with a PVA packet header.
+bool InputConversion::CheckInput() {
+  m_probe = ReadsStandardInput() ? ProbeStandardInput() : ProbeInputFile(m_job.input);
+  switch (m_probe.verdict) {
+  case InputProbe::Verdict::Recording: return true;
+  case InputProbe::Verdict::Empty:
+  case InputProbe::Verdict::HeaderOnly: m_facts.result = Result::NoPackets; break;
+  case InputProbe::Verdict::NotPva: m_facts.result = Result::NotPva; break;
+  case InputProbe::Verdict::OpenFailed: FailOnInput(Action::Open, m_probe.systemError); break;
+  case InputProbe::Verdict::ReadFailed: FailOnInput(Action::Read, m_probe.systemError); break;
+  case InputProbe::Verdict::Interrupted: m_facts.result = Result::Interrupted; break;
+  }
+  return false;
+}
+
+// A regular file is opened again by the run; a stream is handed over with
+// the bytes the check took from it.
+bool InputConversion::OpenInput() {
+  if (!m_probe.streamed) {
+    m_readPath = m_job.input;
+    return true;
+  }
+  m_inputRelay.emplace(m_probe.descriptor, !ReadsStandardInput(), std::move(m_probe.firstBytes));
+  if (!m_inputRelay->Start()) {
+    FailOnInput(Action::Read, errno);
+    return false;
+  }
+  m_readPath = m_inputRelay->readPath();
+  return true;
+}
+
+bool InputConversion::PrepareOutput() {
+  if (WritesStandardOutput()) {
+    m_outputRelay.emplace(STDOUT_FILENO);
+    if (!m_outputRelay->Start()) {
+      FailOnOutput(Action::Write, errno);
+      return false;
+    }
+    m_writePath = m_outputRelay->writePath();
+    return true;
+  }
+  m_replacing.emplace(m_job.output);
+  if (!m_replacing->Begin()) {
+    FailOnOutput(Action::Create, m_replacing->systemError());
+    return false;
+  }
+  m_writePath = m_replacing->writePath();
+  return true;
+}
+
+void InputConversion::Convert(RunObserver* observer) {
+  ConversionHost host([this] { return m_outputRelay && m_outputRelay->Failed(); });
+  std::optional<ProgressMeter> meter;
+  if (m_console.DrawsProgress())
+    host.Attach(meter.emplace(m_console, DisplayedInputName(m_job.input), m_probe.length));
+  if (observer)
+    host.Attach(*observer);
+  bool outOfMemory = false;
+  try {
+    m_outcome = m_job.elementaryStream ? RunElementaryStream(host, m_readPath, m_writePath)
+                                       : RunProgramStream(host, m_readPath, m_writePath);
+  } catch (const FileError& error) {
+    m_fileError = error;
+  } catch (const std::bad_alloc&) {
+    outOfMemory = true;
+  }
+  const int outputError = m_outputRelay ? m_outputRelay->Finish() : 0;
+  const bool readToTheEnd = host.inputEnded() && host.end().reason == InputEnd::Reason::EndOfInput;
+  const int inputError = m_inputRelay ? m_inputRelay->Finish(readToTheEnd) : 0;
+
+  m_facts.end = host.end();
+  m_facts.end.offset = host.bytesRead();
+  m_facts.packets = host.packets();
+  m_facts.partialOutput = (m_outputRelay || m_replacing->writesInPlace()) && host.packets() > 0;
+  if (outOfMemory)
+    m_facts.result = Result::NoMemory;
+  else
+    Judge(outputError, inputError);
+}
+
+// What became of the input, the most telling reason first: an interrupt,
+// then a failed file, then what the run returned.
+void InputConversion::Judge(int outputError, int inputError) {
+  if (InterruptSignal() != 0)
+    m_facts.result = Result::Interrupted;
+  else if (outputError != 0)
+    FailOnOutput(Action::Write, outputError);
+  else if (m_fileError)
+    Fail(ActionOf(m_fileError->operation()), m_fileError->path() == m_writePath ? m_job.output : m_job.input,
+         m_fileError->systemError());
+  else if (inputError != 0)
+    FailOnInput(Action::Read, inputError);
+  else if (*m_outcome == RunOutcome::InputNotOpened)
+    FailOnInput(Action::Open, WhyOpenFails(m_readPath, O_RDONLY));
+  else if (*m_outcome == RunOutcome::OutputNotCreated)
+    FailOnOutput(Action::Create, WhyOpenFails(m_writePath, O_WRONLY));
+  else if (*m_outcome == RunOutcome::ConverterUnavailable)
+    m_facts.result = Result::NoMemory;
+  else if (*m_outcome == RunOutcome::Stopped)
+    m_facts.result = Result::Interrupted;
+  else if (m_facts.packets == 0)
+    m_facts.result = Result::NoPackets;
+  else
+    m_facts.result = *m_outcome == RunOutcome::FormatError ? Result::DamagedPacket : Result::Converted;
+}
+
+// The output takes its name only when the run finished it; on every other
+// way the temporary file goes, and a file already there stays as it was.
+void InputConversion::Settle() {
+  if (!m_replacing)
+    return;
+  if (m_facts.result != Result::Converted && m_facts.result != Result::DamagedPacket) {
+    m_replacing->Abandon();
+    return;
+  }
+  if (!m_replacing->Commit())
+    FailOnOutput(Action::Rename, m_replacing->systemError());
+}
+
+} // namespace korvane::cli

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "cli/conversion_facts.h"
+
+namespace korvane::cli {
+
+// The one line that ends an input: its name, then what became of it.
+//   rec.pva: converted to "rec.pva.mpg"
+//   rec.pva: stopped at a damaged packet at byte 81920; "rec.pva.mpg" holds everything before it
+//   rec.pva: cannot open "rec.pva": No such file or directory
+std::string ComposeResultLine(const ConversionFacts& facts);
+// "standard input" for "-", else the name as given.
+std::string DisplayedInputName(const std::string& input);
+
+// The closing line of a batch of more than one input.
+struct BatchTally {
+  int converted = 0;
+  int failed = 0;
+  int skipped = 0;
+  int notStarted = 0; // left when an interrupt ended the batch
+  std::uint64_t bytes = 0;
+  double seconds = 0;
+
+  void Add(const ConversionFacts& facts);
+};
+//   korvane-cli: 3 converted, 1 failed, 0 skipped; 1528037376 bytes in 2.1 s
+std::string ComposeSummaryLine(const BatchTally& tally);
+
+} // namespace korvane::cli

@@ -1,0 +1,173 @@
+"""Outputs never destroy anything: a file already at the output path stays byte for byte as it
+was unless a conversion finishes, no partial file appears under the output's name, and no
+temporary file is left behind, whether the conversion fails, is refused or is interrupted."""
+
+import os
+import re
+import resource
+import signal
+import stat
+import subprocess
+import threading
+import time
+import unittest
+
+from cli_support import CLI, CliCase, large_recording, pattern, recording
+
+KEEP = pattern(1_000_000, 9)  # what the user already had at the output path
+REC = recording()
+
+
+def limit_file_size(limit):
+    """For the child: files may grow to limit bytes, and a write beyond fails with EFBIG."""
+    def apply():
+        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
+    return apply
+
+
+class ExistingOutputIsKept(CliCase):
+    # (case, files, arguments, exit status, the line on standard error, limit on file size)
+    CASES = [
+        ("not a recording", {"pic.png": b"\x89PNG\r\n\x1a\n"}, ["-o", "keep.mpg", "pic.png"], 1,
+         "pic.png: not a PVA recording", None),
+        ("empty", {"empty.pva": b""}, ["-o", "keep.mpg", "empty.pva"], 1, "empty.pva: holds no PVA packets", None),
+        ("missing input", {}, ["-o", "keep.mpg", "nosuch.pva"], 1,
+         'nosuch.pva: cannot open "nosuch.pva": No such file or directory', None),
+        ("refused: the output is the input", {}, ["-o", "keep.mpg", "keep.mpg"], 1,
+         'keep.mpg: refused: the output "keep.mpg" is the input itself', None),
+        ("write fails", {"rec.pva": large_recording(2)}, ["-o", "keep.mpg", "rec.pva"], 1,
+         'rec.pva: cannot write "keep.mpg": File too large', 600_000),
+        ("write fails, elementary stream", {"rec.pva": large_recording(2)}, ["--m2v", "-o", "keep.mpg", "rec.pva"],
+         1, 'rec.pva: cannot write "keep.mpg": File too large', 600_000),
+        ("skipped", {"rec.pva": REC}, ["-n", "-o", "keep.mpg", "rec.pva"], 0,
+         'rec.pva: skipped: "keep.mpg" exists', None),
+    ]
+
+    def test_cases(self):
+        for name, files, args, status, line, size_limit in self.CASES:
+            with self.subTest(name):
+                self.new_folder()
+                self.write("keep.mpg", KEEP)
+                for file, data in files.items():
+                    self.write(file, data)
+                before = self.listing()
+                result = self.cli(*args, preexec_fn=limit_file_size(size_limit) if size_limit else None)
+                self.assertEqual(result.stderr, line + "\n")
+                self.assertEqual(result.returncode, status)
+                self.assertEqual(self.read("keep.mpg"), KEEP)
+                self.assertEqual(self.listing(), before, "no temporary file is left")
+
+    def test_no_partial_file_under_a_new_name(self):
+        self.write("rec.pva", large_recording(2))
+        result = self.cli("-o", "new.mpg", "rec.pva", preexec_fn=limit_file_size(600_000))
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(self.listing(), ["rec.pva"])
+
+
+class Interrupts(CliCase):
+    """SIGINT, SIGTERM and SIGHUP in the middle of a conversion: the temporary file goes, the
+    existing output stays, one line says so, and the program ends by the signal."""
+
+    def wait_for_temporary(self, process):
+        """The temporary output, once the run has written into it."""
+        deadline = time.monotonic() + 30
+        while time.monotonic() < deadline:
+            for name in self.listing():
+                path = self.dir / name
+                if name.startswith(".") and path.exists() and path.stat().st_size > 0:
+                    return name
+            self.assertIsNone(process.poll(), "the conversion ended before it could be interrupted")
+            time.sleep(0.0005)
+        self.fail("no temporary output appeared")
+
+    def test_signals_while_reading_standard_input(self):
+        data = large_recording(4)
+        for signum in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+            with self.subTest(signal=signum.name):
+                self.new_folder()
+                self.write("keep.mpg", KEEP)
+                with subprocess.Popen([CLI, "-", "-o", "keep.mpg"], cwd=self.dir, stdin=subprocess.PIPE,
+                                      stderr=subprocess.PIPE) as process:
+                    process.stdin.write(data[:2_000_000])
+                    process.stdin.flush()
+                    temporary = self.wait_for_temporary(process)
+                    self.assertTrue(temporary.startswith(".keep.mpg.") and temporary.endswith(".part"), temporary)
+                    process.send_signal(signum)
+                    try:  # the run notices the signal at its next packet
+                        process.stdin.write(data[2_000_000:])
+                        process.stdin.close()
+                    except BrokenPipeError:
+                        pass
+                    stderr = process.stderr.read().decode()
+                    self.assertEqual(process.wait(timeout=30), -signum, "ends by the signal")
+                self.assertRegex(stderr, r'^standard input: interrupted at byte \d+; "keep.mpg" is left as it was\n$')
+                self.assertEqual(self.read("keep.mpg"), KEEP)
+                self.assertEqual(self.listing(), ["keep.mpg"])
+
+    def test_sigint_in_the_middle_of_a_large_recording(self):
+        data = large_recording(64)
+        self.write("rec.pva", data)
+        self.write("keep.mpg", KEEP)
+        with subprocess.Popen([CLI, "-o", "keep.mpg", "rec.pva"], cwd=self.dir, stderr=subprocess.PIPE) as process:
+            self.wait_for_temporary(process)
+            process.send_signal(signal.SIGINT)
+            stderr = process.stderr.read().decode()
+            self.assertEqual(process.wait(timeout=30), -signal.SIGINT)
+        match = re.fullmatch(r'rec.pva: interrupted at byte (\d+); "keep.mpg" is left as it was\n', stderr)
+        self.assertIsNotNone(match, stderr)
+        self.assertLess(int(match.group(1)), len(data), "caught in the middle")
+        self.assertEqual(self.read("keep.mpg"), KEEP)
+        self.assertEqual(self.listing(), ["keep.mpg", "rec.pva"])
+
+
+class Replacing(CliCase):
+    def test_a_finished_conversion_replaces_the_output(self):
+        self.write("rec.pva", REC)
+        self.write("damaged.pva", REC + b"XV" + bytes(20))
+        for source in ("rec.pva", "damaged.pva"):
+            with self.subTest(source):
+                self.write("keep.mpg", KEEP)
+                self.cli("-o", "keep.mpg", source)
+                self.assertEqual(self.read("keep.mpg"), self.convert_file("rec.pva"))
+                self.assertEqual(self.listing(), ["damaged.pva", "keep.mpg", "rec.pva"])
+
+    def test_a_symbolic_link_keeps_pointing_at_the_replaced_file(self):
+        self.write("rec.pva", REC)
+        self.write("elsewhere/real.mpg", KEEP)
+        os.symlink("elsewhere/real.mpg", self.dir / "link.mpg")
+        os.symlink("elsewhere/new.mpg", self.dir / "dangling.mpg")
+        for link, target in (("link.mpg", "elsewhere/real.mpg"), ("dangling.mpg", "elsewhere/new.mpg")):
+            with self.subTest(link):
+                self.assertEqual(self.cli("-o", link, "rec.pva").returncode, 0)
+                self.assertTrue((self.dir / link).is_symlink())
+                self.assertEqual(self.read(target), self.convert_file("rec.pva"))
+        self.assertEqual(sorted(os.listdir(self.dir / "elsewhere")), ["new.mpg", "real.mpg"])
+
+    def test_new_and_replaced_outputs_get_the_permissions_of_a_new_file(self):
+        self.write("rec.pva", REC)
+        self.write("old.mpg", KEEP)
+        os.chmod(self.dir / "old.mpg", 0o600)
+        for output in ("new.mpg", "old.mpg"):
+            with self.subTest(output):
+                result = self.cli("-o", output, "rec.pva", preexec_fn=lambda: os.umask(0o027))
+                self.assertEqual(result.returncode, 0)
+                self.assertEqual(stat.S_IMODE((self.dir / output).stat().st_mode), 0o640)
+
+    def test_a_fifo_is_written_in_place(self):
+        # (Devices are not tried here: a fault would rename a file over one. The unit tests
+        # check that decision before anything is renamed; /dev/full in the message table.)
+        self.write("rec.pva", REC)
+        os.mkfifo(self.dir / "out.fifo")
+        received = []
+        reader = threading.Thread(target=lambda: received.append((self.dir / "out.fifo").read_bytes()))
+        reader.start()
+        result = self.cli("-o", "out.fifo", "rec.pva")
+        reader.join(timeout=30)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(received, [self.convert_file("rec.pva")])
+        self.assertTrue(stat.S_ISFIFO((self.dir / "out.fifo").lstat().st_mode))
+
+
+if __name__ == "__main__":
+    unittest.main()

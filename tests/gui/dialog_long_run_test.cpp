@@ -1,0 +1,197 @@
+// Long conversions: the dialog keeps serving events while a run converts, and
+// Escape, Exit and the close box ask whether to stop it.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
+#include <chrono>
+#include <filesystem>
+#include <set>
+#include <thread>
+
+#include "dialog_fixture.h"
+#include "support/counting_allocator.h"
+#include "support/temp_dir.h"
+
+namespace korvane::test {
+namespace {
+
+using namespace app;
+using namespace std::chrono_literals;
+
+// Per frame an audio PES packet with a time stamp, then 18,000 bytes of video
+// over three packets: 80 frames make 1.5 MB.
+Bytes LongRecording(int frames) {
+  Bytes recording;
+  for (int i = 0; i < frames; ++i) {
+    const auto pts = static_cast<std::uint32_t>(90000 + 2160 * i);
+    for (const Bytes& packet :
+         {PvaPacket(2, 0x10, AudioPes(pts, Pattern(400, 1))), VideoPacketWithPts(pts + 3600, 0, Pattern(6000, 2)),
+          VideoPacket(Pattern(6000, 3)), VideoPacket(Pattern(6000, 4))})
+      recording.insert(recording.end(), packet.begin(), packet.end());
+  }
+  return recording;
+}
+
+int OpenDescriptors() {
+  int count = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+    ++count;
+  return count;
+}
+
+class DialogLongRunTest : public DialogTest {
+protected:
+  DialogLongRunTest() {
+    WriteFile(recording, LongRecording(80));
+    prompts.choices = {QString::fromStdString(recording)};
+  }
+
+  Bytes Uninterrupted() { return CommandLineOutput(recording, dir.File("cli.mpg"), false); }
+
+  // act runs once the bar has reached position, at the next serving of
+  // events. Each step of the bar takes at least 5 ms from then on, so the run
+  // outlasts Qt's 100 ms click animation on any machine.
+  void WhenTheBarReaches(int position, std::function<void()> act) {
+    QObject::connect(Bar(), &QProgressBar::valueChanged, &dialog,
+                     [this, position, act, acted = false](int value) mutable {
+                       if (value < position)
+                         return;
+                       if (acted) {
+                         std::this_thread::sleep_for(5ms);
+                         return;
+                       }
+                       acted = true;
+                       QTimer::singleShot(0, &dialog, act);
+                     });
+  }
+
+  TempDir dir;
+  const std::string recording = dir.File("rec.pva");
+  const std::string output = recording + ".mpg";
+};
+
+TEST_F(DialogLongRunTest, TimersFireAtEachStepOfTheBar) {
+  std::set<int> positionsSeen;
+  QTimer ticker;
+  ticker.setInterval(0);
+  QObject::connect(&ticker, &QTimer::timeout, [&] {
+    if (prompts.boxes.empty()) // before "Ready!"
+      positionsSeen.insert(Bar()->value());
+  });
+  RunDialog([&] {
+    ticker.start(); // posted before the conversion starts
+    dialog.SendCommand(IDC_CONVERT);
+    ticker.stop();
+  });
+  EXPECT_GE(positionsSeen.size(), 90u) << "events were not served while the bar moved";
+  EXPECT_EQ(prompts.events, (std::vector<std::string>{"chooser", "box: Ready!"}));
+  EXPECT_EQ(ReadFile(output), Uninterrupted());
+}
+
+TEST_F(DialogLongRunTest, EventsAreServedWhileTheBarStandsStill) {
+  // A pipe has no length, so the bar stands at 100 from the first packet on;
+  // only the 100 ms rule serves events while the writer feeds the pipe over
+  // about 600 ms.
+  const std::string pipe = dir.File("pipe.pva");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  prompts.choices = {QString::fromStdString(pipe)};
+  std::thread writer([&] {
+    const Bytes bytes = ReadFile(recording);
+    int fd = -1;
+    for (int tries = 0; fd < 0 && tries < 1000; ++tries, std::this_thread::sleep_for(10ms))
+      fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK); // fails until the run opens the pipe
+    ASSERT_GE(fd, 0);
+    ::fcntl(fd, F_SETFL, 0);
+    for (std::size_t at = 0; at < bytes.size(); at += 64 * 1024, std::this_thread::sleep_for(25ms))
+      ASSERT_GT(::write(fd, bytes.data() + at, std::min<std::size_t>(64 * 1024, bytes.size() - at)), 0);
+    ::close(fd);
+  });
+  int ticks = 0;
+  QTimer ticker;
+  ticker.setInterval(0);
+  QObject::connect(&ticker, &QTimer::timeout, [&] { ticks += prompts.boxes.empty() ? 1 : 0; });
+  RunDialog([&] {
+    ticker.start();
+    dialog.SendCommand(IDC_CONVERT);
+    ticker.stop();
+  });
+  writer.join();
+  EXPECT_GE(ticks, 4) << "two come from the bar's steps, the rest from the 100 ms rule";
+  EXPECT_EQ(ReadFile(pipe + ".mpg"), Uninterrupted());
+}
+
+// The ways to ask for a stop during a run.
+struct StopGesture {
+  const char* name;
+  std::function<void(DialogTest&)> press;
+};
+
+void PrintTo(const StopGesture& gesture, std::ostream* out) { *out << gesture.name; }
+
+class StopDuringARun : public DialogLongRunTest, public testing::WithParamInterface<StopGesture> {};
+
+TEST_P(StopDuringARun, YesRemovesTheOutputReleasesEverythingAndTheDialogConvertsAgain) {
+  CountingAllocator blocks;
+  dialog.m_blockAllocator = &blocks;
+  prompts.answers = {true};
+  WhenTheBarReaches(30, [&] { GetParam().press(*this); });
+  int descriptorsBefore = 0, descriptorsAfter = 0;
+  RunDialog([&] {
+    descriptorsBefore = OpenDescriptors();
+    dialog.SendCommand(IDC_CONVERT);
+    descriptorsAfter = OpenDescriptors();
+    EXPECT_TRUE(dialog.isVisible()) << "a stop ends the run, not the dialog";
+    EXPECT_TRUE(Button(IDC_CONVERT)->isEnabled());
+    EXPECT_TRUE(Field(IDC_INPUT_PATH)->isEnabled());
+
+    EXPECT_FALSE(std::filesystem::exists(output));
+    EXPECT_EQ(descriptorsAfter, descriptorsBefore) << "a file of the run is still open";
+    EXPECT_GT(blocks.requests(), 0);
+    EXPECT_EQ(blocks.liveBlocks(), 0u) << "the converter's buffers were not given back";
+    EXPECT_EQ(prompts.events, (std::vector<std::string>{"chooser", "box: Stop the conversion?"}));
+
+    dialog.SendCommand(IDC_CONVERT); // ready for the next conversion
+  });
+  ASSERT_EQ(prompts.boxes.size(), 2u);
+  EXPECT_EQ(prompts.boxes[0].icon, QMessageBox::Question);
+  EXPECT_EQ(prompts.boxes[0].buttons, QMessageBox::Yes | QMessageBox::No);
+  EXPECT_EQ(prompts.boxes[0].owner, &dialog);
+  EXPECT_EQ(prompts.boxes[1].text, "Ready!");
+  EXPECT_EQ(ReadFile(output), Uninterrupted());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Gestures, StopDuringARun,
+    testing::Values(
+        StopGesture{"Escape", [](DialogTest&) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); }},
+        StopGesture{"AltX",
+                    [](DialogTest&) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_X, Qt::AltModifier); }},
+        StopGesture{"EnterOnExit", [](DialogTest&) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); }},
+        StopGesture{"CloseBox", [](DialogTest& t) { t.dialog.close(); }}),
+    [](const testing::TestParamInfo<StopGesture>& info) { return std::string(info.param.name); });
+
+TEST_F(DialogLongRunTest, NoGoesOnToTheSameOutputAndNothingElseIsTakenMeanwhile) {
+  prompts.answers = {false};
+  WhenTheBarReaches(30, [&] {
+    EXPECT_FALSE(Button(IDC_FILE)->isEnabled());
+    EXPECT_FALSE(Button(IDC_CONVERT)->isEnabled());
+    EXPECT_FALSE(Field(IDC_INPUT_PATH)->isEnabled());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::AltModifier);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_C, Qt::AltModifier);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
+    dialog.SendCommand(IDC_CONVERT); // even a command sent from code starts no second run
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+  });
+  RunDialog([&] { dialog.SendCommand(IDC_CONVERT); });
+  EXPECT_EQ(prompts.events, (std::vector<std::string>{"chooser", "box: Stop the conversion?", "box: Ready!"}));
+  EXPECT_EQ(ReadFile(output), Uninterrupted());
+  EXPECT_EQ(Bar()->value(), 100);
+}
+
+} // namespace
+} // namespace korvane::test
