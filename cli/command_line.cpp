@@ -5,7 +5,7 @@
 namespace korvane::cli {
 namespace {
 
-enum class Option { Output, NoClobber, Quiet, Help, Version, ElementaryStream };
+enum class Option { Output, NoClobber, Quiet, Help, Version, ElementaryStream, Info, Json };
 
 struct OptionSpec {
   char shortName; // 0: long form only
@@ -18,6 +18,7 @@ constexpr std::array kOptions{
     OptionSpec{'o', "output", true, Option::Output},  OptionSpec{'n', "no-clobber", false, Option::NoClobber},
     OptionSpec{'q', "quiet", false, Option::Quiet},   OptionSpec{'h', "help", false, Option::Help},
     OptionSpec{0, "version", false, Option::Version}, OptionSpec{0, "m2v", false, Option::ElementaryStream},
+    OptionSpec{0, "info", false, Option::Info},       OptionSpec{0, "json", false, Option::Json},
 };
 
 const OptionSpec* FindShort(char name) {
@@ -49,6 +50,8 @@ std::string Apply(CommandLine& line, Option option, std::string_view value) {
   case Option::Help: line.help = true; break;
   case Option::Version: line.version = true; break;
   case Option::ElementaryStream: line.elementaryStream = true; break;
+  case Option::Info: line.info = true; break;
+  case Option::Json: line.json = true; break;
   }
   return {};
 }
@@ -121,9 +124,24 @@ private:
   int m_next = 1;
 };
 
+// --info reads and reports; it writes no output to choose, name or keep.
+std::string CheckInfo(const CommandLine& line) {
+  if (line.json && !line.info)
+    return "--json goes with --info";
+  if (line.info && (line.elementaryStream || line.output || line.noClobber))
+    return "--info converts nothing: it takes neither --m2v, -o nor -n";
+  if (line.info)
+    for (const std::string& input : line.inputs)
+      if (input == kStandardStream)
+        return "--info reads files by name, not standard input";
+  return {};
+}
+
 std::string CheckInputs(const CommandLine& line) {
   if (line.inputs.empty())
     return "no input file given";
+  if (std::string error = CheckInfo(line); !error.empty())
+    return error;
   if (line.output && line.inputs.size() != 1)
     return "-o takes a single input file";
   if (!line.output)
@@ -147,12 +165,14 @@ std::optional<CommandLine> ParseCommandLine(int argc, const char* const* argv, s
 
 std::string UsageSynopsis() {
   return "Usage: korvane-cli [-n] [-q] [--m2v] [-o OUT] FILE...\n"
+         "       korvane-cli --info [--json] FILE...\n"
          "Try 'korvane-cli --help' for more.\n";
 }
 
 std::string HelpText() {
   return R"(Usage: korvane-cli [OPTION]... FILE...
-Converts PVA recordings into MPEG-2 program streams.
+       korvane-cli --info [--json] FILE...
+Converts PVA recordings into MPEG-2 program streams, or reports on them.
 
   FILE              a PVA recording; its output is FILE.mpg (FILE.m2v with --m2v).
                     - reads standard input, which needs -o
@@ -161,6 +181,10 @@ Converts PVA recordings into MPEG-2 program streams.
   -n, --no-clobber  skip an input whose output exists already
   -q, --quiet       print errors only
       --m2v         write the bare MPEG video elementary stream instead
+      --info        report what each recording holds (formats, duration,
+                    gaps in its time stamps, damage) on standard output;
+                    convert nothing, write no file
+      --json        with --info: one JSON array, an object per recording
   -h, --help        show this text
       --version     show the version
   --                ends the options: every argument after it is a file
@@ -180,13 +204,17 @@ Messages go to standard error, one line per input, beginning with its name:
   refused: ...                   an input named twice, or the output of another
   skipped: "OUT" exists          with -n
   interrupted at byte N; ...     the unfinished output is removed
-A progress bar is drawn when standard error is a terminal. A batch of more
-than one input ends with a summary line.
+The lines of converted recordings, and of those stopped at a damaged packet,
+end with the recording's duration and the audio the conversion had to mend,
+if any. A progress bar is drawn when standard error is a terminal. A batch
+of more than one input ends with a summary line.
 
 Exit status: 0 when every input converted whole (inputs skipped by -n
 included); 1 when any failed, was refused, stopped at a damaged packet or
 held no packets; 2 on a usage error. On SIGINT, SIGTERM or SIGHUP the
-program ends by that signal once the unfinished output is removed.
+program ends by that signal once the unfinished output is removed. With
+--info: 0 when every file was read (damage is a finding, not a failure), 1
+when any could not be, 2 on a usage error.
 
 Example: korvane-cli samples/testcard-pal.pva   (writes samples/testcard-pal.pva.mpg)
 )";

@@ -14,6 +14,8 @@ struct CommandLine {
   bool elementaryStream = false; // --m2v
   bool noClobber = false;        // -n: skip an input whose output exists
   bool quiet = false;            // -q: errors only
+  bool info = false;             // --info: report on each recording, convert nothing
+  bool json = false;             // --json, with --info
   bool help = false;
   bool version = false;
   std::optional<std::string> output; // -o, with a single input only

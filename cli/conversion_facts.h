@@ -51,6 +51,7 @@ struct ConversionFacts {
   std::uint64_t packets = 0;  // packets read
   bool partialOutput = false; // an output written in place (device, FIFO, standard output) holds part of the stream
   double seconds = 0;
+  std::string findings; // the recording's duration and mended audio, as its analysis read them
 
   bool IsError() const { return result != Result::Converted && result != Result::Skipped; }
   std::uint64_t BytesRead() const { return end.offset; }

@@ -9,8 +9,10 @@
 #include "cli/batch_plan.h"
 #include "cli/command_line.h"
 #include "cli/console.h"
+#include "cli/info_command.h"
 #include "cli/input_conversion.h"
 #include "cli/interrupt.h"
+#include "cli/recording_findings.h"
 #include "cli/result_line.h"
 
 namespace {
@@ -36,9 +38,11 @@ int ConvertAll(const CommandLine& line) {
       ++tally.notStarted;
       continue;
     }
-    const ConversionFacts facts = planned.decision == PlannedInput::Decision::Convert
-                                      ? InputConversion(planned.job, console).Run()
-                                      : FactsOfUnconverted(planned);
+    RecordingFindings findings;
+    ConversionFacts facts = planned.decision == PlannedInput::Decision::Convert
+                                ? InputConversion(planned.job, console).Run(&findings)
+                                : FactsOfUnconverted(planned);
+    facts.findings = findings.Text();
     console.Report(ComposeResultLine(facts), facts.IsError());
     tally.Add(facts);
   }
@@ -65,6 +69,8 @@ int main(int argc, char** argv) {
     std::printf("korvane-cli %s\n", KORVANE_VERSION);
     return kExitClean;
   }
+  if (line->info)
+    return RunInfo(*line, stdout, stderr);
   if (line->ToStandardOutput() && ::isatty(STDOUT_FILENO) == 1)
     return UsageError("standard output is a terminal; the stream is not written there");
 

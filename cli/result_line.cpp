@@ -80,7 +80,11 @@ std::string DescribeResult(const ConversionFacts& facts) {
 } // namespace
 
 std::string ComposeResultLine(const ConversionFacts& facts) {
-  return DisplayedInputName(facts.input) + ": " + DescribeResult(facts);
+  std::string line = DisplayedInputName(facts.input) + ": " + DescribeResult(facts);
+  const bool finished = facts.result == Result::Converted || facts.result == Result::DamagedPacket;
+  if (finished && !facts.findings.empty())
+    line += "; " + facts.findings;
+  return line;
 }
 
 std::string DisplayedInputName(const std::string& input) { return input == kStandardStream ? "standard input" : input; }

@@ -7,8 +7,9 @@
 
 namespace korvane::cli {
 
-// The one line that ends an input: its name, then what became of it.
-//   rec.pva: converted to "rec.pva.mpg"
+// The one line that ends an input: its name, then what became of it, and for
+// a finished output what the recording's analysis found.
+//   rec.pva: converted to "rec.pva.mpg"; 4.010 s
 //   rec.pva: stopped at a damaged packet at byte 81920; "rec.pva.mpg" holds everything before it
 //   rec.pva: cannot open "rec.pva": No such file or directory
 std::string ComposeResultLine(const ConversionFacts& facts);

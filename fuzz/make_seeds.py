@@ -90,6 +90,29 @@ def hand_made() -> dict[str, bytes]:
     }
 
 
+# ISO/IEC 13818-2 headers: sequence header (720x576, 16:9, 25 Hz, 6 Mbit/s), sequence
+# extension, and a picture header of each coding type; an MP2 frame header (192 kbit/s, 48 kHz).
+SEQUENCE_START = bytes.fromhex("000001b32d0240330ea62380" "000001b5148a00010000")
+PICTURES = b"".join(bytes.fromhex(f"00000100{coding << 3 | 7:04x}fff8") + frame(300, coding) for coding in (1, 3, 2))
+MP2_FRAME = bytes.fromhex("fffda404") + bytes(572)
+
+
+def report_seeds() -> dict[str, bytes]:
+    """Recordings for the report: headers that straddle packets, time stamps that jump, reading
+    that ends at a broken or oversized header."""
+    es = SEQUENCE_START + PICTURES
+    return {
+        "headers_across_packets": audio(1_000_000, MP2_FRAME * 2) + video(1_003_600, es[:7])
+        + video(None, es[7:15]) + video(None, es[15:])
+        + packet(pva.STREAM_AUDIO, pva.FLAG_PTS, audio_pes(1_004_320, MP2_FRAME * 2)[:300])
+        + packet(pva.STREAM_AUDIO, 0, audio_pes(1_004_320, MP2_FRAME * 2)[300:]),
+        "time_stamp_jumps": audio(1_000_000, MP2_FRAME) + video(1_000_000, es) + audio(1_902_160, MP2_FRAME)
+        + video(1_903_600, PICTURES) + audio(2160, MP2_FRAME) + video(5000, b""),
+        "bad_sync_after_packets": audio(1_000_000, MP2_FRAME) + b"AW" + bytes(20),
+        "oversized_header": audio(1_000_000, MP2_FRAME) + b"AV\x02\x00\x55\x00\xff\xff" + bytes(100),
+    }
+
+
 def windows(recording: bytes) -> list[bytes]:
     """The start of the recording and a stretch from its middle, whole packets each."""
     try:
@@ -127,7 +150,7 @@ def main() -> int:
     args = parser.parse_args()
     args.output.mkdir(parents=True, exist_ok=True)
 
-    seeds = hand_made()
+    seeds = hand_made() | report_seeds()
     if args.real_content:
         seeds.update(real_content())
     for name, data in seeds.items():

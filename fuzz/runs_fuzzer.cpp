@@ -1,17 +1,14 @@
 // Both conversion runs over a whole input file, as the command line and the
-// dialog start them. The files live in memory (memfd) so the runs go through
-// the real file layer without touching a disk. Whatever the input, a run ends
-// with "Ready!" and a finished output: the elementary stream closed by the
-// program end code, the program stream whole packs followed by it.
-#include <sys/mman.h>
-#include <unistd.h>
-
+// dialog start them, through the real file layer on files in memory. Whatever
+// the input, a run ends with "Ready!" and a finished output: the elementary
+// stream closed by the program end code, the program stream whole packs
+// followed by it.
 #include <algorithm>
 #include <cstdint>
-#include <string>
 #include <vector>
 
 #include "fuzz/fuzz_input.h"
+#include "fuzz/memory_file.h"
 #include "runs/elementary_stream_run.h"
 #include "runs/program_stream_run.h"
 #include "support/program_stream_units.h"
@@ -19,31 +16,6 @@
 
 namespace korvane::fuzz {
 namespace {
-
-class MemoryFile {
-public:
-  explicit MemoryFile(const char* name) : m_fd(::memfd_create(name, 0)) { Require(m_fd >= 0, "memfd_create failed"); }
-  ~MemoryFile() { ::close(m_fd); }
-  MemoryFile(const MemoryFile&) = delete;
-  MemoryFile& operator=(const MemoryFile&) = delete;
-
-  std::string Path() const { return "/proc/self/fd/" + std::to_string(m_fd); }
-
-  void Fill(const std::uint8_t* data, std::size_t size) {
-    Require(::pwrite(m_fd, data, size, 0) == static_cast<ssize_t>(size), "cannot fill the input");
-  }
-
-  std::vector<std::uint8_t> Contents() const {
-    const off_t size = ::lseek(m_fd, 0, SEEK_END);
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::max<off_t>(size, 0)));
-    Require(::pread(m_fd, bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size()),
-            "cannot read the output back");
-    return bytes;
-  }
-
-private:
-  int m_fd;
-};
 
 bool EndsWithEndCode(const std::vector<std::uint8_t>& bytes) {
   static const std::uint8_t kEndCode[] = {0x00, 0x00, 0x01, 0xB9};

@@ -21,20 +21,20 @@ class MessageTable(CliCase):
 
     CASES = [
         ("converted", {"rec.pva": REC}, ["rec.pva"], 0,
-         ['rec.pva: converted to "rec.pva.mpg"'], ["rec.pva.mpg"]),
+         ['rec.pva: converted to "rec.pva.mpg"; 0.120 s'], ["rec.pva.mpg"]),
         ("converted, elementary stream", {"rec.pva": REC}, ["--m2v", "rec.pva"], 0,
-         ['rec.pva: converted to "rec.pva.m2v"'], ["rec.pva.m2v"]),
+         ['rec.pva: converted to "rec.pva.m2v"; 0.120 s'], ["rec.pva.m2v"]),
         ("cut inside a header", {"cut.pva": CUT_IN_HEADER}, ["cut.pva"], 0,
          ['cut.pva: converted to "cut.pva.mpg"; warning: cut short inside a packet header, '
-          'its last 3 bytes were left out'], ["cut.pva.mpg"]),
+          'its last 3 bytes were left out; 0.120 s'], ["cut.pva.mpg"]),
         ("cut inside a payload", {"cut.pva": CUT_IN_PAYLOAD}, ["--m2v", "cut.pva"], 0,
          ['cut.pva: converted to "cut.pva.m2v"; warning: cut short inside its last packet, '
-          'whose 300 bytes were converted, none left out'], ["cut.pva.m2v"]),
+          'whose 300 bytes were converted, none left out; 0.120 s'], ["cut.pva.m2v"]),
         ("bad sync", {"bad.pva": DAMAGED}, ["bad.pva"], 1,
-         [f'bad.pva: stopped at a damaged packet at byte {DAMAGED_AT}; "bad.pva.mpg" holds everything before it'],
+         [f'bad.pva: stopped at a damaged packet at byte {DAMAGED_AT}; "bad.pva.mpg" holds everything before it; 0.040 s'],
          ["bad.pva.mpg"]),
         ("oversized packet", {"big.pva": OVERSIZED}, ["--m2v", "big.pva"], 1,
-         [f'big.pva: stopped at a damaged packet at byte {DAMAGED_AT}; "big.pva.m2v" holds everything before it'],
+         [f'big.pva: stopped at a damaged packet at byte {DAMAGED_AT}; "big.pva.m2v" holds everything before it; 0.040 s'],
          ["big.pva.m2v"]),
         ("picture", {"pic.png": b"\x89PNG\r\n\x1a\n" + bytes(100)}, ["pic.png"], 1,
          ["pic.png: not a PVA recording"], []),

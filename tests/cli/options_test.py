@@ -16,13 +16,13 @@ class OptionForms(CliCase):
                 self.write("rec.pva", REC)
                 args = form if "rec.pva" in form else form + ["rec.pva"]
                 result = self.cli(*args)
-                self.assertEqual(result.stderr, 'rec.pva: converted to "out.mpg"\n')
+                self.assertEqual(result.stderr, 'rec.pva: converted to "out.mpg"; 0.120 s\n')
                 self.assertEqual(self.listing(), ["out.mpg", "rec.pva"])
 
     def test_double_dash_ends_the_options(self):
         self.write("-q", REC)
         result = self.cli("--", "-q")
-        self.assertEqual(result.stderr, '-q: converted to "-q.mpg"\n')
+        self.assertEqual(result.stderr, '-q: converted to "-q.mpg"; 0.120 s\n')
 
     def test_flags_group_and_a_value_may_follow_them(self):
         self.write("rec.pva", REC)

@@ -66,7 +66,7 @@ class ProgressLine(CliCase):
         process.stdin.close()
         self.assertEqual(process.wait(timeout=30), 0)
         *bars, result = terminal.segments()
-        self.assertEqual(result, 'standard input: converted to "out"\n')
+        self.assertEqual(result, 'standard input: converted to "out"; 3.960 s\n')
         self.assertGreaterEqual(len(bars), 3, "redrawn as the bytes come")
         for bar in bars:
             self.assertLessEqual(len(bar), 49, bar)
@@ -82,7 +82,7 @@ class ProgressLine(CliCase):
                 terminal = Terminal(columns)
                 self.assertEqual(terminal.start([CLI, name], cwd=self.dir).wait(timeout=30), 0)
                 *bars, result = terminal.segments()
-                self.assertEqual(result, f'{name}: converted to "{name}.mpg"\n')
+                self.assertEqual(result, f'{name}: converted to "{name}.mpg"; 0.120 s\n')
                 self.assertTrue(bars)
                 for bar in bars:
                     self.assertLessEqual(len(bar), columns - 1, bar)

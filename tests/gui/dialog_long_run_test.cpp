@@ -37,10 +37,16 @@ Bytes LongRecording(int frames) {
   return recording;
 }
 
-int OpenDescriptors() {
+// Descriptors of this process open on files inside folder. Qt may open and
+// close descriptors of its own at any time, so only the run's files count.
+int DescriptorsInside(const std::string& folder) {
   int count = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
-    ++count;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+    if (!error && target.starts_with(folder + "/"))
+      ++count;
+  }
   return count;
 }
 
@@ -140,17 +146,15 @@ TEST_P(StopDuringARun, YesRemovesTheOutputReleasesEverythingAndTheDialogConverts
   dialog.m_blockAllocator = &blocks;
   prompts.answers = {true};
   WhenTheBarReaches(30, [&] { GetParam().press(*this); });
-  int descriptorsBefore = 0, descriptorsAfter = 0;
   RunDialog([&] {
-    descriptorsBefore = OpenDescriptors();
     dialog.SendCommand(IDC_CONVERT);
-    descriptorsAfter = OpenDescriptors();
     EXPECT_TRUE(dialog.isVisible()) << "a stop ends the run, not the dialog";
     EXPECT_TRUE(Button(IDC_CONVERT)->isEnabled());
     EXPECT_TRUE(Field(IDC_INPUT_PATH)->isEnabled());
 
     EXPECT_FALSE(std::filesystem::exists(output));
-    EXPECT_EQ(descriptorsAfter, descriptorsBefore) << "a file of the run is still open";
+    EXPECT_EQ(DescriptorsInside(std::filesystem::canonical(dir.path()).string()), 0)
+        << "a file of the run is still open";
     EXPECT_GT(blocks.requests(), 0);
     EXPECT_EQ(blocks.liveBlocks(), 0u) << "the converter's buffers were not given back";
     EXPECT_EQ(prompts.events, (std::vector<std::string>{"chooser", "box: Stop the conversion?"}));

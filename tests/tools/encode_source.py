@@ -13,13 +13,16 @@ STANDARDS = {
 }
 
 
-def encode_command(standard: str, seconds: float, output: str) -> list[str]:
+def encode_command(standard: str, seconds: float, output: str, aspect: str | None = None,
+                   max_rate: str | None = None) -> list[str]:
     picture, size, rate, gop, tone = STANDARDS[standard]
+    # A display aspect ratio and a maximum bit rate go into the sequence header.
+    shape = (["-aspect", aspect] if aspect else []) + (["-maxrate", max_rate, "-bufsize", "1835k"] if max_rate else [])
     return [
         "ffmpeg", "-nostdin", "-v", "error", "-y",
         "-f", "lavfi", "-i", f"{picture}=size={size}:rate={rate}:duration={seconds}",
         "-f", "lavfi", "-i", f"sine=frequency={tone}:sample_rate=48000:duration={seconds}",
-        "-c:v", "mpeg2video", "-pix_fmt", "yuv420p", "-b:v", "4M", "-g", str(gop), "-bf", "2",
+        "-c:v", "mpeg2video", "-pix_fmt", "yuv420p", "-b:v", "4M", "-g", str(gop), "-bf", "2", *shape,
         "-c:a", "mp2", "-b:a", "192k", "-ar", "48000", "-ac", "2",
         "-fflags", "+bitexact", "-flags", "+bitexact",
         "-f", "vob", output,
@@ -31,8 +34,11 @@ def main() -> int:
     parser.add_argument("standard", choices=sorted(STANDARDS))
     parser.add_argument("seconds", type=float)
     parser.add_argument("output", help="the program stream to write")
+    parser.add_argument("--aspect", help="display aspect ratio, such as 16:9 (default: square samples)")
+    parser.add_argument("--max-rate", help="maximum video bit rate, such as 6M (default: none given)")
     args = parser.parse_args()
-    return subprocess.run(encode_command(args.standard, args.seconds, args.output)).returncode
+    command = encode_command(args.standard, args.seconds, args.output, args.aspect, args.max_rate)
+    return subprocess.run(command).returncode
 
 
 if __name__ == "__main__":

@@ -10,6 +10,7 @@ Packets follow the program stream's own interleaving.
 """
 
 import argparse
+import json
 import random
 import sys
 from pathlib import Path
@@ -18,6 +19,7 @@ from typing import NamedTuple
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 
 import mpeg_ps  # noqa: E402
+import pva_damage  # noqa: E402
 import pva_format as pva  # noqa: E402
 
 STAMP_SIZE = 4
@@ -30,16 +32,29 @@ class Stamp(NamedTuple):
     pts: int
 
 
+class AudioPiece(NamedTuple):
+    pes: int              # which audio PES packet, in file order
+    piece: int            # which piece of it, 0 with the PES header
+    pieces: int
+    has_pes_pts: bool
+
+
 class PvaRecorder:
     def __init__(self, rng: random.Random, pts_offset: int):
         self.rng = rng
         self.pts_offset = pts_offset
-        self.out = bytearray()
+        self.carried: list[pva_damage.Carried] = []
         self.counters = {pva.STREAM_VIDEO: 0, pva.STREAM_AUDIO: 0}
 
-    def packet(self, stream_id: int, flags: int, payload: bytes) -> None:
-        self.out += pva.packet_bytes(stream_id, self.counters[stream_id], flags, payload)
+    def packet(self, stream_id: int, flags: int, payload: bytes, piece: AudioPiece | None = None) -> None:
+        packet = pva.packet_bytes(stream_id, self.counters[stream_id], flags, payload)
+        self.carried.append(pva_damage.Carried(packet[:pva.HEADER_SIZE], payload))
+        if piece:
+            self.carried[-1].pes, self.carried[-1].piece, self.carried[-1].pieces, self.carried[-1].has_pes_pts = piece
         self.counters[stream_id] += 1
+
+    def audio_piece(self, piece: AudioPiece, payload: bytes) -> None:
+        self.packet(pva.STREAM_AUDIO, pva.FLAG_PTS if piece.piece == 0 else 0, payload, piece)
 
     def video_stamp(self, pts: int) -> bytes:
         return ((pts + self.pts_offset) % (1 << 32)).to_bytes(STAMP_SIZE, "big")
@@ -128,20 +143,21 @@ def write_pva(source: mpeg_ps.SourceRecording, args: argparse.Namespace) -> byte
     first_video = next((i for sid, i in order if sid == mpeg_ps.VIDEO_STREAM), len(source.video_pes_spans))
     start = source.video_pes_spans[first_video][0] if first_video < len(source.video_pes_spans) else len(source.video_es)
     cutter = VideoCutter(rec, source.video_es, source.picture_pts, start, args.pre_bytes)
-    pending_audio: list[bytes] = []
+    pending_audio: list[tuple[AudioPiece, bytes]] = []
     starts_mid_audio = args.skip_packets > 0
+    pes_count = 0
 
     def video_until(available: int, final: bool = False) -> None:
         while cutter.emit(available, final):
             if pending_audio:
-                rec.packet(pva.STREAM_AUDIO, 0, pending_audio.pop(0))
+                rec.audio_piece(*pending_audio.pop(0))
 
     for stream_id, index in order:
         if stream_id == mpeg_ps.VIDEO_STREAM:
             video_until(source.video_pes_spans[index][1])
             continue
         while pending_audio:
-            rec.packet(pva.STREAM_AUDIO, 0, pending_audio.pop(0))
+            rec.audio_piece(*pending_audio.pop(0))
         pes = source.audio[index]
         raw = rec.shifted_audio(pes)
         if starts_mid_audio:
@@ -151,12 +167,17 @@ def write_pva(source: mpeg_ps.SourceRecording, args: argparse.Namespace) -> byte
             continue
         pieces = rng.randint(1, 3) if args.split_audio else 1
         cuts = split_points(rng, pes, pieces)
-        rec.packet(pva.STREAM_AUDIO, pva.FLAG_PTS, raw[cuts[0]:cuts[1]])
-        pending_audio += [raw[a:b] for a, b in zip(cuts[1:], cuts[2:])]
+        spans = list(zip(cuts, cuts[1:]))
+        rec.audio_piece(AudioPiece(pes_count, 0, len(spans), pes.pts is not None), raw[cuts[0]:cuts[1]])
+        pending_audio += [(AudioPiece(pes_count, i, len(spans), False), raw[a:b]) for i, (a, b) in enumerate(spans)][1:]
+        pes_count += 1
     video_until(len(source.video_es), final=True)
     for piece in pending_audio:
-        rec.packet(pva.STREAM_AUDIO, 0, piece)
-    return cut_short(bytes(rec.out), args.cut, args.cut_at) if args.cut else bytes(rec.out)
+        rec.audio_piece(*piece)
+    recording, account = pva_damage.apply(rec.carried, args, cut_short)
+    if args.damage_log:
+        Path(args.damage_log).write_text(json.dumps(vars(account), indent=2) + "\n")
+    return recording
 
 
 def cut_short(recording: bytes, stream: str, fraction: float) -> bytes:
@@ -184,6 +205,7 @@ def main() -> int:
     parser.add_argument("--cut", choices=["audio", "video"],
                         help="end the recording in the middle of a time-stamped packet of this stream")
     parser.add_argument("--cut-at", type=float, default=0.75, help="where to look for that packet, as a fraction")
+    pva_damage.add_arguments(parser)
     args = parser.parse_args()
     source = mpeg_ps.read_source(Path(args.source).read_bytes())
     Path(args.output).write_bytes(write_pva(source, args))

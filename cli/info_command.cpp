@@ -1,0 +1,64 @@
+#include "cli/info_command.h"
+
+#include <cstring>
+#include <string>
+
+#include "cli/report_json.h"
+#include "cli/report_text.h"
+#include "platform/file.h"
+#include "report/recording_file.h"
+
+namespace korvane::cli {
+namespace {
+
+struct Reading {
+  std::uint64_t size = 0;
+  report::RecordingReport report;
+  std::string error; // why the recording could not be read; empty when it was
+};
+
+Reading Read(const std::string& path) {
+  Reading reading;
+  File input;
+  if (!input.OpenRead(path)) {
+    reading.error = "cannot open \"" + path + "\": " + std::strerror(input.openError());
+    return reading;
+  }
+  try {
+    reading.size = input.Length();
+    reading.report = report::AnalyzeRecording(input);
+    input.Close();
+  } catch (const FileError& error) {
+    reading.error = DescribeFileError(error);
+  }
+  return reading;
+}
+
+} // namespace
+
+int RunInfo(const CommandLine& line, std::FILE* out, std::FILE* errors) {
+  bool allRead = true;
+  nlohmann::ordered_json reports = nlohmann::ordered_json::array();
+  for (const std::string& path : line.inputs) {
+    const Reading reading = Read(path);
+    if (!reading.error.empty()) {
+      allRead = false;
+      std::fprintf(errors, "%s: %s\n", path.c_str(), reading.error.c_str());
+      if (line.json)
+        reports.push_back({{"file", path}, {"error", reading.error}});
+      continue;
+    }
+    if (line.json)
+      reports.push_back(ReportJson(path, reading.size, reading.report));
+    else
+      std::fputs(ReportText(path, reading.size, reading.report).c_str(), out);
+  }
+  if (line.json) {
+    // File names need not be UTF-8; bytes that are not show as U+FFFD.
+    const std::string text = reports.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    std::fprintf(out, "%s\n", text.c_str());
+  }
+  return allRead ? 0 : 1;
+}
+
+} // namespace korvane::cli

@@ -1,0 +1,15 @@
+#include "cli/recording_findings.h"
+
+#include "cli/report_text.h"
+
+namespace korvane::cli {
+
+std::string RecordingFindings::Text() const {
+  report::RecordingReport report = m_analyzer.Report();
+  report.damage.formatErrorAt.reset();
+  report.damage.oversizedPackets = 0;
+  report.damage.truncatedTailBytes = 0;
+  return ConversionFindings(report);
+}
+
+} // namespace korvane::cli

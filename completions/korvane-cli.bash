@@ -1,0 +1,34 @@
+# bash completion for korvane-cli
+# Options complete from the lists below (keep them in step with the program's
+# options); inputs complete to PVA recordings (*.pva, *.pav) and folders.
+
+_korvane_cli() {
+  local cur prev words cword split
+  _init_completion -s || return
+
+  # Options that take a value, and what the value is.
+  case $prev in
+    -o | --output)
+      _filedir
+      return
+      ;;
+  esac
+  $split && return
+
+  local options="-o --output= -n --no-clobber -q --quiet --m2v --info --json -h --help --version --"
+  local word
+  for word in "${words[@]:1:cword-1}"; do
+    if [[ $word == -- ]]; then  # after "--" every word is an input
+      _filedir '@(pva|pav)'
+      return
+    fi
+  done
+
+  if [[ $cur == -* ]]; then
+    mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")
+    [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
+  else
+    _filedir '@(pva|pav)'
+  fi
+} &&
+  complete -F _korvane_cli korvane-cli

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "report/audio_frame_walker.h"
+#include "report/audio_pes_tracker.h"
+#include "report/recording_report.h"
+#include "report/time_stamp_track.h"
+#include "report/video_stream_scanner.h"
+#include "runs/run_host.h"
+
+namespace korvane::report {
+
+// Reads a PVA recording packet by packet, as a run hands its packets on, and
+// tells what it holds: the video and audio formats, the time stamps, the
+// jumps in them, and the damage. One pass, a fixed amount of memory, nothing
+// allocated per packet.
+class RecordingAnalyzer {
+public:
+  // One whole packet, header first, before anyone rewrites it; offset is where
+  // it begins in the input.
+  void Packet(const std::uint8_t* packet, std::size_t length, std::uint64_t offset);
+  // How reading ended; call once, after the last packet.
+  void InputEnded(const InputEnd& end);
+
+  RecordingReport Report() const;
+
+private:
+  void Video(const std::uint8_t* payload, std::size_t size, bool hasPts, std::uint64_t offset);
+  void Audio(const std::uint8_t* payload, std::size_t size, bool startsPes, std::uint64_t offset);
+  void AddAudioPts(std::int64_t pts, std::uint64_t offset);
+
+  std::uint64_t m_videoPackets = 0;
+  std::uint64_t m_audioPackets = 0;
+  std::uint64_t m_otherPackets = 0;
+  VideoStreamScanner m_videoStream;
+  AudioPesTracker m_audioPes;
+  AudioFrameWalker m_audioFrames;
+  TimeStampTrack m_videoTimes;
+  TimeStampTrack m_audioTimes;
+  Damage m_damage;
+};
+
+} // namespace korvane::report

@@ -1,0 +1,159 @@
+#include "report/video_stream_scanner.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace korvane::report {
+
+static_assert(kSequenceHeaderBytes >= kSequenceExtensionBytes && kSequenceHeaderBytes >= kPictureHeaderBytes);
+
+namespace {
+
+constexpr std::size_t kBlock = 64;
+
+// Whether two zero bytes in a row begin in the block: reads kBlock + 1 bytes.
+bool HasZeroPair(const std::uint8_t* block) {
+  unsigned found = 0;
+  for (std::size_t at = 0; at < kBlock; ++at)
+    found |= (block[at] | block[at + 1]) == 0 ? 1u : 0u;
+  return found != 0;
+}
+
+// The first 01 at or after at, before end, that follows two zeros; end if
+// none. A byte above 1 rules out a prefix ending there or in the next two
+// bytes; so does a 01 that does not end one.
+std::size_t PrefixEndFrom(const std::uint8_t* bytes, std::size_t end, std::size_t at) {
+  while (at < end) { // at >= 2
+    if (bytes[at] == 0) {
+      ++at;
+    } else if (bytes[at] == 0x01 && bytes[at - 1] == 0 && bytes[at - 2] == 0) {
+      return at;
+    } else {
+      at += 3;
+    }
+  }
+  return end;
+}
+
+} // namespace
+
+void VideoStreamScanner::Feed(const std::uint8_t* bytes, std::size_t size) {
+  std::size_t at = 0;
+  if (m_codeNext && size > 0) {
+    m_codeNext = false;
+    StartCode(bytes[0]);
+    at = 1;
+  }
+  while (at < size) {
+    const std::size_t prefixEnd = NextPrefixEnd(bytes, size, at);
+    const std::size_t end = prefixEnd < size ? prefixEnd + 1 : size;
+    Take(bytes + at, end - at);
+    if (prefixEnd == size)
+      break;
+    if (end == size) {
+      m_codeNext = true;
+      break;
+    }
+    StartCode(bytes[end]);
+    at = end + 1;
+  }
+  KeepTrailingZeros(bytes, size);
+}
+
+// Where the next start code prefix 00 00 01 ends (its 01) at or after from, or
+// size. Its zeros may lie before from, even in the pieces before.
+std::size_t VideoStreamScanner::NextPrefixEnd(const std::uint8_t* bytes, std::size_t size, std::size_t from) const {
+  for (std::size_t at = from; at < std::min<std::size_t>(size, 2); ++at)
+    if (bytes[at] == 0x01 && FollowsTwoZeros(bytes, at))
+      return at;
+  // Two zero bytes in a row are rare in coded pictures outside start codes:
+  // pass over blocks without a pair (a loop the compiler turns into vector
+  // instructions), and look closer only in a block that has one.
+  std::size_t pair = std::max<std::size_t>(from, 2) - 2; // first byte of a possible 00 00
+  for (; pair + kBlock + 1 <= size; pair += kBlock) {
+    if (!HasZeroPair(bytes + pair))
+      continue;
+    const std::size_t blockEnd = std::min(size, pair + kBlock + 2);
+    if (const std::size_t found = PrefixEndFrom(bytes, blockEnd, pair + 2); found < blockEnd)
+      return found;
+  }
+  return std::min(size, PrefixEndFrom(bytes, size, pair + 2));
+}
+
+bool VideoStreamScanner::FollowsTwoZeros(const std::uint8_t* bytes, std::size_t at) const {
+  if (at >= 2)
+    return bytes[at - 1] == 0 && bytes[at - 2] == 0;
+  if (at == 1)
+    return bytes[0] == 0 && m_zeros >= 1;
+  return m_zeros >= 2;
+}
+
+void VideoStreamScanner::KeepTrailingZeros(const std::uint8_t* bytes, std::size_t size) {
+  if (m_codeNext) {
+    m_zeros = 0;
+    return;
+  }
+  for (std::size_t i = size; i > 0 && i + 2 > size; --i) {
+    if (bytes[i - 1] != 0) {
+      m_zeros = static_cast<unsigned>(size - i);
+      return;
+    }
+  }
+  m_zeros = std::min(2u, m_zeros + static_cast<unsigned>(size));
+}
+
+void VideoStreamScanner::StartCode(std::uint8_t code) {
+  m_capture = Capture::None;
+  m_have = 0;
+  if (m_sequenceHeader && !m_codecKnown) {
+    // In ISO/IEC 13818-2 video a sequence_extension follows the sequence
+    // header at once; in ISO/IEC 11172-2 video no extension does.
+    if (code == kExtensionStartCode) {
+      m_capture = Capture::SequenceExtension;
+      m_wanted = kSequenceExtensionBytes;
+      return;
+    }
+    m_codecKnown = true;
+  }
+  if (code == kSequenceHeaderCode && !m_sequenceHeader) {
+    m_capture = Capture::SequenceHeader;
+    m_wanted = kSequenceHeaderBytes;
+  } else if (code == kPictureStartCode) {
+    m_capture = Capture::PictureHeader;
+    m_wanted = kPictureHeaderBytes;
+  }
+}
+
+void VideoStreamScanner::Take(const std::uint8_t* bytes, std::size_t size) {
+  if (m_capture == Capture::None)
+    return;
+  const std::size_t count = std::min(size, m_wanted - m_have);
+  std::memcpy(m_bytes.data() + m_have, bytes, count);
+  m_have += count;
+  if (m_have == m_wanted)
+    Captured();
+}
+
+void VideoStreamScanner::Captured() {
+  switch (m_capture) {
+  case Capture::SequenceHeader: m_sequenceHeader = ParseSequenceHeader(m_bytes.data(), m_have); break;
+  case Capture::SequenceExtension:
+    m_sequenceExtension = ParseSequenceExtension(m_bytes.data(), m_have);
+    m_codecKnown = true;
+    break;
+  case Capture::PictureHeader:
+    if (ParsePictureCodingType(m_bytes.data(), m_have))
+      ++m_pictures;
+    break;
+  case Capture::None: break;
+  }
+  m_capture = Capture::None;
+}
+
+std::optional<VideoFormat> VideoStreamScanner::Format() const {
+  if (!m_sequenceHeader)
+    return std::nullopt;
+  return DescribeVideo(*m_sequenceHeader, m_sequenceExtension);
+}
+
+} // namespace korvane::report
