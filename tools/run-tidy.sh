@@ -5,8 +5,7 @@
 #   tools/run-tidy.sh [BUILD_FOLDER]      (build/ unless given)
 #
 # Any finding fails the run. Left out: generated code (Qt's moc, in the build
-# folder) and, until their own findings are mended, the two hosts (app/ with
-# tests/gui/, and cli/).
+# folder).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -18,7 +17,7 @@ fi
 tidy=run-clang-tidy-14
 command -v "$tidy" >/dev/null || tidy=run-clang-tidy
 
-"$tidy" -p "$build" -quiet -j "$(nproc)" "^$PWD/(?!build|app/|cli/|tests/gui/)" >"$build/clang-tidy.log" 2>&1 ||
+"$tidy" -p "$build" -quiet -j "$(nproc)" "^$PWD/(?!build)" >"$build/clang-tidy.log" 2>&1 ||
   {
     grep -E 'warning:|error:' "$build/clang-tidy.log" | sort -u >&2
     echo "clang-tidy found the above; the whole log is $build/clang-tidy.log" >&2
