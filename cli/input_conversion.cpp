@@ -182,7 +182,7 @@ void InputConversion::Convert(RunObserver* observer) {
 // What became of the input, the most telling reason first: an interrupt,
 // then a failed file, then what the run returned.
 void InputConversion::Judge(int outputError, int inputError) {
-  if (InterruptSignal() != 0)
+  if (InterruptSignal() != 0 || m_outcome == RunOutcome::Stopped)
     m_facts.result = Result::Interrupted;
   else if (outputError != 0)
     FailOnOutput(Action::Write, outputError);
@@ -199,8 +199,6 @@ void InputConversion::Judge(int outputError, int inputError) {
     FailOnOutput(Action::Create, WhyOpenFails(m_writePath, O_WRONLY));
   else if (*m_outcome == RunOutcome::ConverterUnavailable)
     m_facts.result = Result::NoMemory;
-  else if (*m_outcome == RunOutcome::Stopped)
-    m_facts.result = Result::Interrupted;
   else if (m_facts.packets == 0)
     m_facts.result = Result::NoPackets;
   else if (m_nothingToWrite)

@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "fuzz/fuzz_input.h"
-#include "fuzz/program_stream_shape.h"
 #include "mpeg/pva_muxer.h"
+#include "support/program_stream_units.h"
 
 namespace korvane::fuzz {
 namespace {
@@ -22,7 +22,7 @@ void CheckPackAnswer(std::int32_t count, const std::uint8_t* out) {
   if (count == 0)
     return;
   TouchAll(out, static_cast<std::size_t>(count));
-  const ProgramStreamShape shape = WalkProgramStream(out, static_cast<std::size_t>(count));
+  const test::ProgramStreamShape shape = test::WalkShape(out, static_cast<std::size_t>(count));
   Require(shape.whole && shape.beginsWithPack && !shape.endsWithEndCode,
           "a packet call handed back something other than whole packs");
 }
@@ -33,7 +33,7 @@ void EndStream(CPvaMuxer& muxer) {
   CheckCount(count, out);
   Require(count >= 4, "the end of a stream without the end code");
   TouchAll(out, static_cast<std::size_t>(count));
-  const ProgramStreamShape shape = WalkProgramStream(out, static_cast<std::size_t>(count));
+  const test::ProgramStreamShape shape = test::WalkShape(out, static_cast<std::size_t>(count));
   Require(shape.whole && shape.endsWithEndCode && (count == 4 || shape.beginsWithPack),
           "the end of a stream is not the open pack followed by the end code");
 }

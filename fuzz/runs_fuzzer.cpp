@@ -9,9 +9,9 @@
 
 #include "fuzz/fuzz_input.h"
 #include "fuzz/memory_file.h"
-#include "fuzz/program_stream_shape.h"
 #include "runs/elementary_stream_run.h"
 #include "runs/program_stream_run.h"
+#include "support/program_stream_units.h"
 #include "support/recording_host.h"
 
 namespace korvane::fuzz {
@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     test::RecordingHost host;
     CheckRunEnded(RunProgramStream(host, input.Path(), output.Path(), ReusingAllocator::Instance()), host);
     const std::vector<std::uint8_t> stream = output.Contents();
-    const ProgramStreamShape shape = WalkProgramStream(stream.data(), stream.size());
+    const test::ProgramStreamShape shape = test::WalkShape(stream.data(), stream.size());
     Require(shape.whole && shape.endsWithEndCode && (stream.size() == 4 || shape.beginsWithPack),
             "the program stream is not whole packs closed by the end code");
   }

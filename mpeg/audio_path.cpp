@@ -17,12 +17,6 @@
 #include "pva/pva_packet.h"
 
 namespace korvane {
-namespace {
-
-// PES_packet_length counts the bytes behind it; the packet has 6 more.
-std::uint32_t PesTotalSize(const std::uint8_t* pes) { return ((std::uint32_t{pes[4]} << 8) | pes[5]) + kPesPrefixSize; }
-
-} // namespace
 
 std::int32_t CPvaMuxer::ProcessAudio(std::uint8_t* packet, std::int32_t, std::uint8_t*& out) {
   const PvaPacketHeader header = PvaPacketHeader::Parse(packet);
@@ -35,10 +29,10 @@ std::int32_t CPvaMuxer::ProcessAudio(std::uint8_t* packet, std::int32_t, std::ui
     return 0;
   }
 
-  s_audioPts = ReadPts(payload, n);
-  if (s_audioPts == kNoTimeStamp) // not an MPEG audio PES header
+  m_audioPts = ReadPts(payload, n);
+  if (m_audioPts == kNoTimeStamp) // not an MPEG audio PES header
     return 0;
-  if (s_audioPts == kNoPtsInHeader) {
+  if (m_audioPts == kNoPtsInHeader) {
     if (m_firstPack)
       return 0;
     // A PES packet without a PTS opens no pack: it goes behind what the open
@@ -51,18 +45,18 @@ std::int32_t CPvaMuxer::ProcessAudio(std::uint8_t* packet, std::int32_t, std::ui
 
   // The stream's time origin lies 9000 ticks before its first audio PTS.
   if (m_firstPack)
-    m_timeOffset = WrapTimeStamp(s_audioPts - kAudioPtsLead);
-  s_audioPts = WrapTimeStamp(s_audioPts - m_timeOffset);
-  WritePts(payload, s_audioPts); // a DTS behind it stays as it is
-  m_lastAudioPts = s_audioPts;
+    m_timeOffset = WrapTimeStamp(m_audioPts - kAudioPtsLead);
+  m_audioPts = WrapTimeStamp(m_audioPts - m_timeOffset);
+  WritePts(payload, m_audioPts); // a DTS behind it stays as it is
+  m_lastAudioPts = m_audioPts;
 
   std::int32_t count = 0;
   if (!m_firstPack) {
     FinishPendingAudioPes();
     const auto packSize = static_cast<std::uint32_t>(m_out.write - m_out.begin);
-    count = HandBackPack(ClosingBitRate(packSize, s_audioPts - kAudioPtsLead), out);
+    count = HandBackPack(ClosingBitRate(packSize, m_audioPts - kAudioPtsLead), out);
   }
-  const std::uint32_t stagedHeaderBytes = OpenAudioPack(s_audioPts);
+  const std::uint32_t stagedHeaderBytes = OpenAudioPack(m_audioPts);
   StartAudioPes(payload, n, stagedHeaderBytes, PesTotalSize(payload));
   return count;
 }
@@ -90,10 +84,10 @@ std::uint32_t CPvaMuxer::ClosingBitRate(std::uint32_t packSize, std::int64_t nex
 
 void CPvaMuxer::StartAudioPes(const std::uint8_t* payload, std::uint32_t payloadLength, std::uint32_t stagedHeaderBytes,
                               std::uint32_t pesTotal) {
-  s_pesSlot = m_out.write;
+  m_pesSlot = m_out.write;
   m_slotLength = stagedHeaderBytes + pesTotal;
   m_out.write += m_slotLength;
-  s_pesRemaining = pesTotal;
+  m_pesRemaining = pesTotal;
   m_audio.write = m_audio.begin + stagedHeaderBytes;
   // A payload running past the end of its PES packet: the surplus has no place.
   AcceptAudioBytes(payload, std::min(payloadLength, pesTotal));
@@ -102,27 +96,27 @@ void CPvaMuxer::StartAudioPes(const std::uint8_t* payload, std::uint32_t payload
 // Bytes beyond what the pending PES packet lacks, or arriving when none is
 // pending, have no place and are dropped.
 void CPvaMuxer::ContinueAudioPes(const std::uint8_t* payload, std::uint32_t payloadLength) {
-  if (payloadLength > s_pesRemaining)
+  if (payloadLength > m_pesRemaining)
     DiagnosticTrace("Audio AV Paket zu groß!\n");
-  AcceptAudioBytes(payload, std::min(payloadLength, s_pesRemaining));
+  AcceptAudioBytes(payload, std::min(payloadLength, m_pesRemaining));
 }
 
-// count never exceeds s_pesRemaining. Slot bytes beyond the staging area's
+// count never exceeds m_pesRemaining. Slot bytes beyond the staging area's
 // size go straight into the slot, which never overlaps bytes handed back.
 void CPvaMuxer::AcceptAudioBytes(const std::uint8_t* bytes, std::uint32_t count) {
   if (count == 0)
     return;
-  const std::uint32_t offset = m_slotLength - s_pesRemaining; // slot position of bytes[0]
+  const std::uint32_t offset = m_slotLength - m_pesRemaining; // slot position of bytes[0]
   const std::uint32_t staged = offset < m_audio.size ? std::min(count, m_audio.size - offset) : 0;
   if (staged > 0) {
     std::memcpy(m_audio.begin + offset, bytes, staged);
     m_audio.write = m_audio.begin + offset + staged;
   }
   if (count > staged)
-    std::memcpy(s_pesSlot + offset + staged, bytes + staged, count - staged);
-  s_pesRemaining -= count;
-  if (s_pesRemaining == 0) {
-    std::memcpy(s_pesSlot, m_audio.begin, static_cast<std::size_t>(m_audio.write - m_audio.begin));
+    std::memcpy(m_pesSlot + offset + staged, bytes + staged, count - staged);
+  m_pesRemaining -= count;
+  if (m_pesRemaining == 0) {
+    std::memcpy(m_pesSlot, m_audio.begin, static_cast<std::size_t>(m_audio.write - m_audio.begin));
     m_audio.write = m_audio.begin;
   }
 }
@@ -130,12 +124,12 @@ void CPvaMuxer::AcceptAudioBytes(const std::uint8_t* bytes, std::uint32_t count)
 // An audio PES packet that will never be completed in its slot: the slot gets
 // what arrived, zeros for the rest, and keeps its announced PES_packet_length.
 void CPvaMuxer::FinishPendingAudioPes() {
-  if (m_firstPack || s_pesRemaining == 0)
+  if (m_firstPack || m_pesRemaining == 0)
     return;
-  const std::uint32_t received = m_slotLength - s_pesRemaining;
-  std::memcpy(s_pesSlot, m_audio.begin, static_cast<std::size_t>(m_audio.write - m_audio.begin));
-  std::memset(s_pesSlot + received, 0, s_pesRemaining);
-  s_pesRemaining = 0;
+  const std::uint32_t received = m_slotLength - m_pesRemaining;
+  std::memcpy(m_pesSlot, m_audio.begin, static_cast<std::size_t>(m_audio.write - m_audio.begin));
+  std::memset(m_pesSlot + received, 0, m_pesRemaining);
+  m_pesRemaining = 0;
   m_audio.write = m_audio.begin;
 }
 

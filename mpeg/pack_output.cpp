@@ -19,7 +19,9 @@ namespace {
 // slot of the largest audio PES packet. A video packet places less: at most
 // 2048 pending bytes and one payload, in a handful of PES packets.
 constexpr std::uint32_t kMostPlacedPerCall = kPackHeaderSize + kSystemHeaderSize + kLargestPesTotal;
-static_assert(kMostPlacedPerCall > kPackHeaderSize + 2 * kVideoPesPayload + PVA_MAX_PAYLOAD_SIZE + 8 * 14);
+constexpr std::size_t kMostPlacedByVideo =
+    kPackHeaderSize + std::size_t{2} * kVideoPesPayload + PVA_MAX_PAYLOAD_SIZE + std::size_t{8} * kPesHeaderWithPtsSize;
+static_assert(kMostPlacedPerCall > kMostPlacedByVideo);
 
 // A pack grown past this size is handed back before anything more is placed,
 // so that the pack handed back and what the same call places behind it always
@@ -58,8 +60,8 @@ void CPvaMuxer::ReclaimHandedBack() {
   const auto size = static_cast<std::size_t>(m_out.write - behind);
   std::memmove(m_out.begin, behind, size);
   m_out.write = m_out.begin + size;
-  if (!m_firstPack && s_pesRemaining > 0)
-    s_pesSlot -= m_handedBack;
+  if (!m_firstPack && m_pesRemaining > 0)
+    m_pesSlot -= m_handedBack;
   m_handedBack = 0;
 }
 

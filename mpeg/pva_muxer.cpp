@@ -7,7 +7,7 @@
 namespace korvane {
 namespace {
 
-static_assert(sizeof kProgramEndCode == CPvaMuxer::kEndCodeSize);
+static_assert(kStartCodeSize == CPvaMuxer::kEndCodeSize);
 
 void Rewind(ByteBuffer& buffer) {
   buffer.read = buffer.begin;
@@ -23,9 +23,12 @@ CPvaMuxer::CPvaMuxer(MessageSink& messages, BlockAllocator& allocator) : m_messa
 CPvaMuxer::~CPvaMuxer() { Free(); }
 
 void CPvaMuxer::Init() {
-  m_handedBack = 0;
+  m_audioPts = 0;
+  m_pesRemaining = 0;
+  m_pesSlot = nullptr;
   m_slotLength = 0;
   m_packScr = 0;
+  m_handedBack = 0;
   m_audio = {};
   m_video = {};
   m_out = {};
@@ -42,7 +45,7 @@ void CPvaMuxer::Init() {
     return;
   }
 
-  std::memcpy(m_endCode, kProgramEndCode, kEndCodeSize);
+  WriteStartCode(m_endCode, kProgramEndCode);
   m_audio.size = kAudioBufferSize;
   m_video.size = kVideoBufferSize;
   m_out.size = kOutputBufferSize;

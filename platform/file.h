@@ -66,7 +66,7 @@ public:
   // Whether this object refers to the same file on disk as the other path.
   bool IsSameFileAs(const std::string& otherPath) const;
 
-  static constexpr std::size_t kBlockSize = 256 * 1024;
+  static constexpr std::size_t kBlockSize = std::size_t{256} * 1024;
 
 private:
   void Flush();

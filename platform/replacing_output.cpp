@@ -42,7 +42,13 @@ bool FollowLinks(const std::string& path, std::string& target) {
     if (length < 0)
       return true; // let the creation report what is wrong with the path
     link.resize(static_cast<std::size_t>(length));
-    target = link.starts_with('/') ? link : FolderOf(target) + "/" + link;
+    if (link.starts_with('/')) {
+      target = link;
+    } else {
+      target = FolderOf(target);
+      target += '/';
+      target += link;
+    }
   }
   errno = ELOOP;
   return false;

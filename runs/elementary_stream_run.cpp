@@ -1,7 +1,5 @@
 #include "runs/elementary_stream_run.h"
 
-#include <cstring>
-
 #include "mpeg/program_stream.h"
 #include "mpeg/pva_muxer.h"
 #include "runs/packet_loop.h"
@@ -25,9 +23,8 @@ private:
 
   // The run closes the elementary stream itself, from its packet buffer.
   std::int32_t Finish(CPvaMuxer&, std::uint8_t* packetBuffer, std::uint8_t*& out) override {
-    std::memcpy(packetBuffer, kProgramEndCode, sizeof kProgramEndCode);
     out = packetBuffer;
-    return sizeof kProgramEndCode;
+    return static_cast<std::int32_t>(WriteStartCode(packetBuffer, kProgramEndCode));
   }
 };
 

@@ -5,6 +5,7 @@ set -euo pipefail
 
 packages=(
   g++ cmake ninja-build pkg-config   # the build
+  clang-format-14 clang-tidy-14      # the format check and the static checks
   nlohmann-json3-dev                 # korvane-cli's JSON report (header-only)
   libavformat-dev libavcodec-dev     # korvane-cli's Matroska, MP4 and MPEG-TS outputs (libav's muxers)
   libgtest-dev                       # unit tests

@@ -1,6 +1,11 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: once as a release build with warnings
-# as errors, once under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Builds everything and runs every check, each build from its CMake preset
+# (CMakePresets.json):
+#   - the format check (.clang-format);
+#   - release, warnings as errors: all tests, then clang-tidy (.clang-tidy);
+#   - sanitize: all tests again under AddressSanitizer and UndefinedBehaviorSanitizer;
+#   - tsan: conversions on two threads at once under ThreadSanitizer;
+#   - core: the conversion core and korvane-cli without Qt.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -8,14 +13,27 @@ bash tools/install-deps.sh
 
 jobs=$(nproc)
 
-echo "== release build, all tests"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORVANE_WERROR=ON
-cmake --build build -j "$jobs"
-ctest --test-dir build --output-on-failure -j "$jobs"
+echo "== format"
+bash tools/check-format.sh
 
-echo "== sanitizer build (AddressSanitizer, UndefinedBehaviorSanitizer)"
-cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVANE_WERROR=ON -DKORVANE_SANITIZE=ON
-cmake --build build-sanitize -j "$jobs"
-# Qt's platform plugins keep caches alive until exit; leak reports there are not ours.
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
+echo "== release build, all tests"
+cmake --preset release
+cmake --build --preset release -j "$jobs"
+ctest --preset release -j "$jobs"
+
+echo "== clang-tidy"
+bash tools/run-tidy.sh build
+
+echo "== sanitizer build (AddressSanitizer, UndefinedBehaviorSanitizer), all tests"
+cmake --preset sanitize
+cmake --build --preset sanitize -j "$jobs"
+ctest --preset sanitize -j "$jobs"
+
+echo "== ThreadSanitizer build, conversions on two threads"
+cmake --preset tsan
+cmake --build --preset tsan -j "$jobs"
+ctest --preset tsan -j "$jobs"
+
+echo "== core build without Qt"
+cmake --preset core
+cmake --build --preset core -j "$jobs"

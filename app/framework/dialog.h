@@ -33,7 +33,7 @@ public:
 
   QWidget* GetDlgItem(int id) const;
   // The identifier of a control of this dialog, IDC_STATIC for anything else.
-  int GetDlgCtrlID(const QWidget* control) const;
+  int GetDlgCtrlID(const QWidget* widget) const;
   DialogBaseUnits GetDialogBaseUnits() const { return m_baseUnits; }
   QRect MapDialogRect(const DialogRect& rect) const { return app::MapDialogRect(rect, m_baseUnits); }
 

@@ -12,10 +12,10 @@
 #include <random>
 #include <string>
 
-#include "fuzz/program_stream_shape.h"
 #include "recording_damage.h"
 #include "runs/elementary_stream_run.h"
 #include "runs/program_stream_run.h"
+#include "support/program_stream_units.h"
 #include "support/pva_builder.h"
 #include "support/recording_host.h"
 #include "support/temp_dir.h"
@@ -126,7 +126,7 @@ TEST_P(DamagedRecordingTest, EveryRunFinishesItsOutput) {
 
     const RunOutcome program = Convert(&RunProgramStream, m_program);
     const Bytes stream = test::ReadFile(m_program);
-    const fuzz::ProgramStreamShape shape = fuzz::WalkProgramStream(stream.data(), stream.size());
+    const test::ProgramStreamShape shape = test::WalkShape(stream.data(), stream.size());
     EXPECT_TRUE(shape.whole && shape.endsWithEndCode) << "not whole packs closed by the end code";
     if (!damage.keepsSync)
       continue;

@@ -62,7 +62,7 @@ protected:
   // act runs once the bar has reached position, at the next serving of
   // events. Each step of the bar takes at least 5 ms from then on, so the run
   // outlasts Qt's 100 ms click animation on any machine.
-  void WhenTheBarReaches(int position, std::function<void()> act) {
+  void WhenTheBarReaches(int position, const std::function<void()>& act) {
     QObject::connect(Bar(), &QProgressBar::valueChanged, &dialog,
                      [this, position, act, acted = false](int value) mutable {
                        if (value < position)
@@ -113,8 +113,8 @@ TEST_F(DialogLongRunTest, EventsAreServedWhileTheBarStandsStill) {
       fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK); // fails until the run opens the pipe
     ASSERT_GE(fd, 0);
     ::fcntl(fd, F_SETFL, 0);
-    for (std::size_t at = 0; at < bytes.size(); at += 64 * 1024, std::this_thread::sleep_for(25ms))
-      ASSERT_GT(::write(fd, bytes.data() + at, std::min<std::size_t>(64 * 1024, bytes.size() - at)), 0);
+    for (std::size_t at = 0; at < bytes.size(); at += std::size_t{64} * 1024, std::this_thread::sleep_for(25ms))
+      ASSERT_GT(::write(fd, bytes.data() + at, std::min<std::size_t>(std::size_t{64} * 1024, bytes.size() - at)), 0);
     ::close(fd);
   });
   int ticks = 0;

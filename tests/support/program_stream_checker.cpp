@@ -1,18 +1,12 @@
 #include "support/program_stream_checker.h"
 
-#include <algorithm>
+#include "support/program_stream_units.h"
 
 namespace korvane::test {
 namespace {
 
-bool StartCodeAt(const Bytes& bytes, std::size_t at, std::uint8_t code) {
-  return at + 4 <= bytes.size() && bytes[at] == 0x00 && bytes[at + 1] == 0x00 && bytes[at + 2] == 0x01 &&
-         bytes[at + 3] == code;
-}
-
-bool PesStartAt(const Bytes& bytes, std::size_t at) {
-  return at + 6 <= bytes.size() && bytes[at] == 0x00 && bytes[at + 1] == 0x00 && bytes[at + 2] == 0x01 &&
-         bytes[at + 3] >= 0xBD && bytes[at + 3] != 0xBA && bytes[at + 3] != 0xBB && bytes[at + 3] != 0xB9;
+Unit UnitIn(const Bytes& bytes, std::size_t at) {
+  return at < bytes.size() ? UnitAt(&bytes[at], bytes.size() - at) : Unit{};
 }
 
 std::int64_t TimeStampField(const std::uint8_t* f) {
@@ -20,58 +14,50 @@ std::int64_t TimeStampField(const std::uint8_t* f) {
          (std::int64_t{f[3]} << 7) | (f[4] >> 1);
 }
 
-// One PES packet at at; advances at past it.
-bool ReadPes(const Bytes& bytes, std::size_t& at, PesPacket& pes, std::string& error) {
-  const std::size_t total = ((std::size_t{bytes[at + 4]} << 8) | bytes[at + 5]) + 6;
-  if (at + total > bytes.size()) {
-    error = "PES packet at " + std::to_string(at) + " runs past the end";
-    return false;
-  }
+// The PES packet of total bytes at at.
+bool ReadPes(const Bytes& bytes, std::size_t at, std::size_t total, PesPacket& pes, std::string& error) {
   pes.streamId = bytes[at + 3];
   pes.whole = Slice(bytes, at, total);
   std::size_t headerSize = 6;
-  if (pes.streamId != 0xBE && pes.streamId != 0xBF) {
-    const std::uint8_t flags = bytes[at + 7];
-    headerSize = 9 + std::size_t{bytes[at + 8]};
+  if (pes.streamId != 0xBE && pes.streamId != 0xBF) { // padding_stream and private_stream_2 have no more header
+    headerSize = total >= 9 ? 9 + std::size_t{bytes[at + 8]} : total + 1;
     if (headerSize > total) {
       error = "PES header at " + std::to_string(at) + " longer than its packet";
       return false;
     }
+    const std::uint8_t flags = bytes[at + 7];
     if ((flags & 0x80) && headerSize >= 14)
       pes.pts = TimeStampField(&bytes[at + 9]);
     if ((flags & 0xC0) == 0xC0 && headerSize >= 19)
       pes.dts = TimeStampField(&bytes[at + 14]);
   }
   pes.payload = Slice(bytes, at + headerSize, total - headerSize);
-  at += total;
   return true;
 }
 
+// The pack whose header begins at at; advances at past its last PES packet.
 bool ReadPack(const Bytes& stream, std::size_t& at, Pack& pack, std::string& error) {
   const std::size_t start = at;
-  if (at + 14 > stream.size()) {
-    error = "pack header cut short at " + std::to_string(at);
-    return false;
-  }
   const std::uint8_t* h = &stream[at];
   pack.scr = (std::int64_t{h[4] & 0x38} << 27) | (std::int64_t{h[4] & 0x03} << 28) | (std::int64_t{h[5]} << 20) |
              (std::int64_t{h[6] & 0xF8} << 12) | (std::int64_t{h[6] & 0x03} << 13) | (std::int64_t{h[7]} << 5) |
              (h[8] >> 3);
   pack.muxRate = (std::uint32_t{h[10]} << 14) | (std::uint32_t{h[11]} << 6) | (h[12] >> 2);
-  at += 14 + (h[13] & 0x07);
-  if (StartCodeAt(stream, at, 0xBB)) {
-    if (Slice(stream, at, std::min<std::size_t>(18, stream.size() - at)) != ExpectedSystemHeader()) {
+  at += UnitIn(stream, at).size;
+  if (const Unit unit = UnitIn(stream, at); unit.kind == UnitKind::SystemHeader) {
+    if (Slice(stream, at, unit.size) != ExpectedSystemHeader()) {
       error = "unexpected system header at " + std::to_string(at);
       return false;
     }
     pack.hasSystemHeader = true;
-    at += 18;
+    at += unit.size;
   }
-  while (PesStartAt(stream, at)) {
+  for (Unit unit = UnitIn(stream, at); unit.kind == UnitKind::PesPacket; unit = UnitIn(stream, at)) {
     PesPacket pes;
-    if (!ReadPes(stream, at, pes, error))
+    if (!ReadPes(stream, at, unit.size, pes, error))
       return false;
     pack.pes.push_back(std::move(pes));
+    at += unit.size;
   }
   pack.size = at - start;
   return true;
@@ -87,16 +73,17 @@ const Bytes& ExpectedSystemHeader() {
 
 std::vector<PesPacket> WalkPesPackets(const Bytes& bytes, std::string& error) {
   std::vector<PesPacket> packets;
-  std::size_t at = 0;
-  while (at < bytes.size()) {
-    if (!PesStartAt(bytes, at)) {
-      error = "no PES packet at " + std::to_string(at);
+  for (std::size_t at = 0; at < bytes.size();) {
+    const Unit unit = UnitIn(bytes, at);
+    PesPacket pes;
+    if (unit.kind != UnitKind::PesPacket) {
+      error = "no whole PES packet at " + std::to_string(at);
       break;
     }
-    PesPacket pes;
-    if (!ReadPes(bytes, at, pes, error))
+    if (!ReadPes(bytes, at, unit.size, pes, error))
       break;
     packets.push_back(std::move(pes));
+    at += unit.size;
   }
   return packets;
 }
@@ -104,7 +91,7 @@ std::vector<PesPacket> WalkPesPackets(const Bytes& bytes, std::string& error) {
 ProgramStream WalkProgramStream(const Bytes& stream) {
   ProgramStream result;
   std::size_t at = 0;
-  while (StartCodeAt(stream, at, 0xBA)) {
+  while (UnitIn(stream, at).kind == UnitKind::PackHeader) {
     Pack pack;
     if (!ReadPack(stream, at, pack, result.error))
       return result;
@@ -114,10 +101,10 @@ ProgramStream WalkProgramStream(const Bytes& stream) {
     }
     result.packs.push_back(std::move(pack));
   }
-  if (StartCodeAt(stream, at, 0xB9) && at + 4 == stream.size())
+  if (UnitIn(stream, at).kind == UnitKind::EndCode && at + 4 == stream.size())
     result.endCode = true;
   else
-    result.error = "stream does not end with a lone end code after its packs (at " + std::to_string(at) + ")";
+    result.error = "no whole pack nor a lone end code after the packs, at " + std::to_string(at);
   return result;
 }
 

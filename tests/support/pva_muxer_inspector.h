@@ -15,9 +15,9 @@ struct PvaMuxerInspector {
   std::int64_t lastAudioPts() const { return muxer.m_lastAudioPts; }
   bool firstPack() const { return muxer.m_firstPack != 0; }
   bool waitVideoPts() const { return muxer.m_waitVideoPts != 0; }
-  static std::int64_t audioPts() { return CPvaMuxer::s_audioPts; }
-  static std::uint32_t pesRemaining() { return CPvaMuxer::s_pesRemaining; }
-  std::size_t slotOffset() const { return static_cast<std::size_t>(CPvaMuxer::s_pesSlot - muxer.m_out.begin); }
+  std::int64_t audioPts() const { return muxer.m_audioPts; }
+  std::uint32_t pesRemaining() const { return muxer.m_pesRemaining; }
+  std::size_t slotOffset() const { return static_cast<std::size_t>(muxer.m_pesSlot - muxer.m_out.begin); }
 
   test::Bytes staged() const { return {muxer.m_audio.begin, muxer.m_audio.write}; }
   // Everything in m_out, bytes handed back by the latest call included.
@@ -32,7 +32,7 @@ struct PvaMuxerInspector {
     muxer.m_timeOffset = timeOffset;
     muxer.m_lastAudioPts = lastAudioPts;
     muxer.m_packScr = 0;
-    CPvaMuxer::s_pesRemaining = 0;
+    muxer.m_pesRemaining = 0;
     muxer.m_firstPack = 0;
   }
 };

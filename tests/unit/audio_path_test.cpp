@@ -161,6 +161,45 @@ INSTANTIATE_TEST_SUITE_P(
                    {0, 3000}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+struct TailCase {
+  const char* name;
+  std::size_t tail;      // bytes of the PES packet that come after its first PVA packet
+  std::size_t pieceSize; // in continuations of at most this many bytes
+  bool videoBetween;     // a video packet between the first piece and the tail
+};
+
+class SplitAudioTailTest : public ::testing::TestWithParam<TailCase> {};
+
+// The last bytes of an audio PES packet arrive in later PVA packets: in the
+// first pack, and in a pack opened by the call that handed the previous pack
+// back, whose slot moves to the front of the output buffer once the caller is
+// done with that pack. A tail of one or two bytes is the narrowest case.
+TEST_P(SplitAudioTailTest, PesPacketComesOutWholeBehindItsPackHeader) {
+  const TailCase& c = GetParam();
+  const auto split = [&c](const Bytes& pes, std::uint32_t videoPts) {
+    std::vector<Bytes> packets = AudioPackets(pes, pes.size() - c.tail, c.pieceSize);
+    if (c.videoBetween)
+      packets.insert(packets.begin() + 1, Video(videoPts));
+    return packets;
+  };
+  const Bytes first = AudioPes(9000, Pattern(700, 1));
+  const Bytes later = AudioPes(12000, Pattern(500, 2));
+  const test::ProgramStream stream = test::WalkProgramStream(test::MuxerDriver::Convert(
+      Packets({split(first, 9000), {Video(9500)}, split(later, 12000), {Video(12500), AudioStart(kC)}})));
+  ASSERT_EQ(stream.error, "");
+  EXPECT_EQ(Layout(stream), c.videoBetween ? "AVV|AVV|A" : "AV|AV|A");
+  EXPECT_EQ(AudioWholes(stream), (std::vector<Bytes>{first, later, kC}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SplitAudioTailTest,
+                         ::testing::Values(TailCase{"OneByte", 1, 1, false}, TailCase{"OneByteAfterVideo", 1, 1, true},
+                                           TailCase{"TwoBytes", 2, 2, false},
+                                           TailCase{"TwoBytesAfterVideo", 2, 2, true},
+                                           TailCase{"TwoPiecesOfOneByte", 2, 1, true},
+                                           TailCase{"ThreeBytes", 3, 3, false},
+                                           TailCase{"ThreePiecesOf150Bytes", 450, 150, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 struct TimeBaseCase {
   const char* name;
   std::int64_t firstPts;
@@ -223,7 +262,7 @@ TEST(AudioPackTest, SecondAudioPtsHandsBackTheFirstPack) {
   ASSERT_EQ(stream.error, "");
   ASSERT_EQ(stream.packs.size(), 1u);
   EXPECT_EQ(stream.packs[0].scr, 0);
-  EXPECT_EQ(stream.packs[0].muxRate, ((count * 8 * 90000 / 2160) / 8 + 25) / 50);
+  EXPECT_EQ(stream.packs[0].muxRate, 383u) << "460 bytes in 2160 ticks: 19166 bytes/s";
   EXPECT_EQ(Slice(driver.lastAnswer, 32, count - 32), Concat({firstPes, videoPes}));
 
   driver.End();
@@ -234,31 +273,45 @@ TEST(AudioPackTest, SecondAudioPtsHandsBackTheFirstPack) {
   EXPECT_EQ(all.packs[1].pes[0].whole, AudioPes(11160, Pattern(100, 7)));
 }
 
-struct SpanCase {
+struct PackRateCase {
   const char* name;
-  std::int64_t secondPts;
-  std::int64_t span; // 0: no span, program_mux_rate 10000
+  std::size_t audioBytes; // behind the first PES header; the pack holds 46 bytes more
+  std::int64_t secondPts; // the first is 9000: the span is secondPts - 9000, modulo 2^33
+  std::uint32_t muxRate;  // expected, in units of 50 bytes per second
 };
 
-class PackRateTest : public ::testing::TestWithParam<SpanCase> {};
+class PackRateTest : public ::testing::TestWithParam<PackRateCase> {};
 
 // program_mux_rate of a closed pack: its bytes over the span between its SCR
-// and the next pack's SCR, modulo 2^33.
+// and the next pack's SCR. Packs of real recordings hold tens of kilobytes, so
+// count * 8 * 90000 needs more than 32 bits.
 TEST_P(PackRateTest, ComesFromTheSpanToTheNextPack) {
-  const SpanCase& c = GetParam();
+  const PackRateCase& c = GetParam();
   test::MuxerDriver driver;
-  driver.Feed(AudioStart(AudioPes(9000, Pattern(2000))));
-  const std::int64_t count = driver.Feed(AudioStart(AudioPes(c.secondPts, Pattern(10))));
+  driver.FeedAll(AudioPackets(AudioPes(9000, Pattern(c.audioBytes)), 6136, 6136));
+  const std::int32_t count = driver.Feed(AudioStart(AudioPes(c.secondPts, Pattern(10))));
+  ASSERT_EQ(count, static_cast<std::int32_t>(46 + c.audioBytes));
   const test::ProgramStream stream = test::WalkProgramStream(Concat({driver.lastAnswer, test::kProgramEndCode}));
   ASSERT_EQ(stream.error, "");
-  const std::uint32_t bitRate = c.span ? static_cast<std::uint32_t>(count * 8 * 90000 / c.span) : 4000000;
-  EXPECT_EQ(stream.packs.at(0).muxRate, ((bitRate / 8 + 25) / 50) & 0x3FFFFF);
+  EXPECT_EQ(stream.packs.at(0).muxRate, c.muxRate);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PackRateTest,
-                         ::testing::Values(SpanCase{"OneSecond", 99000, 90000}, SpanCase{"OneTick", 9001, 1},
-                                           SpanCase{"NoSpan", 9000, 0},
-                                           SpanCase{"BackwardsWrapsModulo2Pow33", 8000, k2Pow33 - 1000}),
+                         ::testing::Values(
+                             // 2046 bytes in one second: 2046 bytes/s, rounded to 41 units.
+                             PackRateCase{"SmallPackOverOneSecond", 2000, 99000, 41},
+                             // 10240 bytes in 2160 ticks: 3413333 bit/s, 426666 bytes/s, 8533 units.
+                             PackRateCase{"TenKilobytesOverAnAudioFrame", 10194, 11160, 8533},
+                             // 30046 bytes in 2160 ticks: 1251916 bytes/s, 25038 units.
+                             PackRateCase{"ThirtyKilobytesOverAnAudioFrame", 30000, 11160, 25038},
+                             // 60046 bytes in one second: 1201 units.
+                             PackRateCase{"SixtyKilobytesOverOneSecond", 60000, 99000, 1201},
+                             // 2046 * 720000 bit/s over one tick: 184140000 bytes/s, 3682800 units.
+                             PackRateCase{"OneTick", 2000, 9001, 3682800},
+                             // No span to divide by: the nominal 10000 units.
+                             PackRateCase{"NoSpan", 2000, 9000, 10000},
+                             // The span runs backwards and wraps to 2^33 - 1000 ticks: below one byte per second.
+                             PackRateCase{"BackwardsWrapsModulo2Pow33", 10194, 8000, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // PES_packet_length 65535: the slot plus the staged headers exceed the

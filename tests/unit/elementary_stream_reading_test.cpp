@@ -170,8 +170,8 @@ TEST(AudioFrameWalker, FindsItsStepAgainAfterMissingBytes) {
   walker.Feed(frames.data(), 4 * 576 + 100); // four frames and a piece of the fifth
   walker.LoseStep();
   walker.Mark();
-  walker.Feed(frames.data() + 6 * 576 + 50, 4 * 576 - 50); // from inside the seventh
-  EXPECT_EQ(walker.Frames(), 5u + 3u);                     // the fifth frame's header had arrived
+  walker.Feed(frames.data() + std::ptrdiff_t{6} * 576 + 50, 4 * 576 - 50); // from inside the seventh
+  EXPECT_EQ(walker.Frames(), 5u + 3u);                                     // the fifth frame's header had arrived
   EXPECT_EQ(walker.FramesSinceMark(), 3u);
 }
 

@@ -177,5 +177,43 @@ TEST_P(LongVideoStretchTest, GoesOutInPacksWithTheSameScr) {
 INSTANTIATE_TEST_SUITE_P(AudioPesComplete, LongVideoStretchTest, ::testing::Values(false));
 INSTANTIATE_TEST_SUITE_P(AudioPesIncomplete, LongVideoStretchTest, ::testing::Values(true));
 
+// 1.6 MB of audio PES packets without a PTS, each over two PVA packets, after
+// a single audio PTS: nearly twice what the output buffer holds. They are
+// handed back in packs that keep the SCR, each PES packet whole and in order.
+TEST(LongAudioStretchTest, AudioWithoutPtsGoesOutInPacksWithTheSameScr) {
+  test::MuxerDriver driver;
+  driver.Feed(AudioStart(kA));
+  std::vector<Bytes> audio{kA};
+  int handedBack = 0;
+  for (int i = 0; i < 400; ++i) {
+    const Bytes pes = AudioPesWithoutPts(Pattern(4000, static_cast<std::uint8_t>(i)));
+    audio.push_back(pes);
+    for (const Bytes& packet : test::AudioPackets(pes, 1500, 3000)) {
+      const std::int32_t count = driver.Feed(packet);
+      if (count > 0) {
+        ++handedBack;
+        EXPECT_LE(count, static_cast<std::int32_t>(CPvaMuxer::kOutputBufferSize));
+      }
+    }
+  }
+  const Bytes next = AudioPes(12000, Pattern(100, 2));
+  driver.Feed(AudioStart(next));
+  audio.push_back(next);
+  driver.End();
+  EXPECT_GE(handedBack, 2);
+
+  const test::ProgramStream stream = test::WalkProgramStream(driver.output);
+  ASSERT_EQ(stream.error, "");
+  // The crowded packs, the one the next PTS closes, and the one the end closes.
+  ASSERT_EQ(stream.packs.size(), static_cast<std::size_t>(handedBack + 2));
+  std::vector<Bytes> wholes;
+  for (const test::Pack& pack : stream.packs) {
+    EXPECT_EQ(pack.scr, &pack == &stream.packs.back() ? 3000 : 0);
+    for (const test::PesPacket& pes : pack.pes)
+      wholes.push_back(pes.whole);
+  }
+  EXPECT_EQ(wholes, audio);
+}
+
 } // namespace
 } // namespace korvane

@@ -3,90 +3,15 @@
 #include <algorithm>
 #include <vector>
 
-#include "pva/pva_packet.h"
 #include "support/muxer_driver.h"
 #include "support/program_stream_checker.h"
+#include "support/synthetic_recording.h"
 
 namespace korvane {
 namespace {
 
 using test::Bytes;
-
-// A made-up recording: audio PES packets, most with a PTS, cut into pieces
-// with video packets in between, and what the program stream must carry of it.
-class SyntheticRecording {
-public:
-  explicit SyntheticRecording(std::uint32_t seed) : m_state(seed) {
-    Video(); // before the time base: dropped
-    for (int i = 0; i < 60; ++i)
-      AudioPesPacket(i == 0 || Next(4) != 0);
-  }
-
-  std::vector<Bytes> packets;
-  std::vector<Bytes> audio;           // whole, in order (first PTS 9000: unchanged)
-  std::vector<std::int64_t> packScrs; // one pack per audio PTS
-  std::vector<std::int64_t> videoPts; // of the accepted time-stamped video packets
-  Bytes video;                        // video payload that must come out
-
-private:
-  std::uint32_t Next(std::uint32_t below) {
-    m_state = m_state * 1664525u + 1013904223u;
-    return (m_state >> 8) % below;
-  }
-  Bytes RandomBytes(std::size_t n) {
-    Bytes bytes(n);
-    for (std::uint8_t& b : bytes)
-      b = static_cast<std::uint8_t>(Next(256));
-    return bytes;
-  }
-
-  void AudioPesPacket(bool withPts) {
-    const Bytes data = RandomBytes(200 + Next(4000));
-    const Bytes pes = withPts ? test::AudioPes(m_audioPts, data) : test::AudioPesWithoutPts(data);
-    if (withPts) {
-      packScrs.push_back(m_audioPts - 9000);
-      m_audioPts += 2160;
-    }
-    audio.push_back(pes);
-    const std::size_t pieces = 1 + Next(3);
-    std::size_t at = 0;
-    for (std::size_t piece = 0; piece < pieces && at < pes.size(); ++piece) {
-      const std::size_t rest = pes.size() - at;
-      const std::size_t size = piece + 1 == pieces ? rest : std::min<std::size_t>(rest, 14 + Next(1400));
-      packets.push_back(piece == 0 ? test::AudioStart(test::Slice(pes, at, size))
-                                   : test::AudioContinuation(test::Slice(pes, at, size)));
-      m_timeBaseFixed = true;
-      at += size;
-      for (std::uint32_t v = Next(4); v > 0; --v)
-        Video();
-    }
-  }
-
-  void Video() {
-    const bool withPts = Next(3) == 0;
-    const unsigned pre = withPts ? Next(4) : 0;
-    const Bytes data = RandomBytes(pre + Next(static_cast<std::uint32_t>(PVA_MAX_PAYLOAD_SIZE - 4 - pre)));
-    if (withPts) {
-      packets.push_back(test::VideoPacketWithPts(m_videoPts, pre, data));
-      if (m_timeBaseFixed) {
-        videoPts.push_back(m_videoPts);
-        video.insert(video.end(), data.begin() + (m_videoStarted ? 0 : pre), data.end());
-        m_videoStarted = true;
-      }
-      m_videoPts += 3600;
-    } else {
-      packets.push_back(test::VideoPacket(data));
-      if (m_videoStarted)
-        video.insert(video.end(), data.begin(), data.end());
-    }
-  }
-
-  std::uint32_t m_state;
-  std::int64_t m_audioPts = 9000;
-  std::uint32_t m_videoPts = 9500;
-  bool m_timeBaseFixed = false;
-  bool m_videoStarted = false;
-};
+using test::SyntheticRecording;
 
 class ProgramStreamConversionTest : public ::testing::TestWithParam<std::uint32_t> {};
 
@@ -120,6 +45,21 @@ TEST_P(ProgramStreamConversionTest, CarriesAllAudioAndVideoInWellFormedPacks) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, ProgramStreamConversionTest, ::testing::Values(1u, 2u, 3u, 0xC0FFEEu));
+
+// Two converters alive at once, fed packet by packet in turn, each with its own
+// recording: neither may see the other's audio PES packet in reception.
+TEST(TwoConvertersTest, InterleavedPacketByPacketEachGivesItsOwnSingleRun) {
+  const SyntheticRecording recordings[] = {SyntheticRecording(1), SyntheticRecording(2)};
+  test::MuxerDriver drivers[2];
+  for (std::size_t i = 0; i < std::max(recordings[0].packets.size(), recordings[1].packets.size()); ++i)
+    for (int which : {0, 1})
+      if (i < recordings[which].packets.size())
+        drivers[which].Feed(recordings[which].packets[i]);
+  for (int which : {0, 1}) {
+    drivers[which].End();
+    EXPECT_EQ(drivers[which].output, test::MuxerDriver::Convert(recordings[which].packets)) << "recording " << which;
+  }
+}
 
 } // namespace
 } // namespace korvane

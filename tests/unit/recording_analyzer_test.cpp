@@ -141,9 +141,9 @@ std::vector<Bytes> EvenRecording(std::int64_t firstPts, std::int64_t videoLead, 
   std::vector<Bytes> packets;
   for (int i = 0; i < std::max(audioPackets, pictures); ++i) {
     if (i < audioPackets)
-      packets.push_back(AudioStart(test::AudioPes(firstPts + i * 2160, Mp2Frame())));
+      packets.push_back(AudioStart(test::AudioPes(firstPts + std::int64_t{i} * 2160, Mp2Frame())));
     if (i < pictures)
-      packets.push_back(VideoStamp(firstPts + videoLead + i * 3600, i == 0 ? kSequenceStart : Bytes{}));
+      packets.push_back(VideoStamp(firstPts + videoLead + std::int64_t{i} * 3600, i == 0 ? kSequenceStart : Bytes{}));
   }
   return packets;
 }
@@ -171,7 +171,7 @@ TEST(RecordingAnalyzer, EndsVideoAtItsLatestPictureNotItsLastInFileOrder) {
 }
 
 TEST(RecordingAnalyzer, ContinuesTheClockAcross2Pow33) {
-  const RecordingReport report = Analyze(EvenRecording(k2Pow33 - 5 * 2160, 0, 10, 6));
+  const RecordingReport report = Analyze(EvenRecording(k2Pow33 - std::int64_t{5} * 2160, 0, 10, 6));
   EXPECT_EQ(report.clockWraps, 1u);
   EXPECT_EQ(report.duration, 10 * 2160);
   EXPECT_TRUE(report.gaps.empty());

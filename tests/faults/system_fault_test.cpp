@@ -1,0 +1,116 @@
+// The file layer against a system that stores fewer bytes than asked per
+// write, and one whose close() reports an error. Every byte must still reach
+// the file in order; a failed close must leave the run as a FileError, with no
+// "Ready!".
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include "misbehaving_system.h"
+#include "platform/file.h"
+#include "runs/elementary_stream_run.h"
+#include "runs/program_stream_run.h"
+#include "support/counting_allocator.h"
+#include "support/pva_builder.h"
+#include "support/recording_host.h"
+#include "support/synthetic_recording.h"
+#include "support/temp_dir.h"
+
+namespace korvane {
+namespace {
+
+using test::Bytes;
+using test::MisbehavingSystem;
+
+// Around and above the file layer's block, so both the flush of a full block
+// and the write that bypasses it meet short writes.
+const std::size_t kChunks[] = {1, 5000, File::kBlockSize - 3, 2 * File::kBlockSize + 5, 8, File::kBlockSize};
+
+TEST(ShortWriteTest, FileStoresEveryByteInOrderWhenTheSystemTakesFewer) {
+  test::TempDir dir;
+  const std::string path = dir.File("out.mpg");
+  Bytes expected;
+  File out;
+  ASSERT_TRUE(out.CreateWrite(path));
+  {
+    // An odd count per call, so no retry lines up with the block.
+    const MisbehavingSystem system(path, {.maxWrite = 4093});
+    std::uint8_t seed = 0;
+    for (std::size_t size : kChunks) {
+      const Bytes chunk = test::Pattern(size, seed += 29);
+      out.Write(chunk.data(), chunk.size());
+      expected.insert(expected.end(), chunk.begin(), chunk.end());
+    }
+    out.Close();
+    EXPECT_GT(system.shortWrites(), 100);
+  }
+  EXPECT_EQ(test::ReadFile(path), expected);
+}
+
+struct RunKind {
+  const char* name;
+  RunOutcome (*run)(RunHost&, const std::string&, const std::string&, BlockAllocator&);
+};
+void PrintTo(const RunKind& kind, std::ostream* os) { *os << kind.name; }
+
+const RunKind kRuns[] = {{"Program", &RunProgramStream}, {"Elementary", &RunElementaryStream}};
+
+class SystemFaultTest : public ::testing::TestWithParam<RunKind> {
+protected:
+  SystemFaultTest() { test::WriteFile(m_input, test::SyntheticRecording(5).File()); }
+
+  RunOutcome Run(test::RecordingHost& host, BlockAllocator& allocator = BlockAllocator::Heap()) {
+    return GetParam().run(host, m_input, m_output, allocator);
+  }
+  // What the run writes when the system behaves.
+  Bytes Undisturbed() {
+    test::RecordingHost host;
+    EXPECT_EQ(Run(host), RunOutcome::Converted);
+    return test::ReadFile(m_output);
+  }
+
+  test::TempDir m_dir;
+  const std::string m_input = m_dir.File("rec.pva");
+  const std::string m_output = m_dir.File("rec.out");
+};
+
+TEST_P(SystemFaultTest, ShortWritesChangeNoByteOfTheOutput) {
+  const Bytes whole = Undisturbed();
+  ASSERT_GT(whole.size(), File::kBlockSize) << "the output must pass through more than one block";
+  test::RecordingHost host;
+  {
+    const MisbehavingSystem system(m_output, {.maxWrite = 1000});
+    EXPECT_EQ(Run(host), RunOutcome::Converted);
+    EXPECT_GT(system.shortWrites(), 0);
+  }
+  EXPECT_EQ(host.messages, std::vector<std::string>{"Ready!"});
+  EXPECT_EQ(test::ReadFile(m_output), whole);
+}
+
+// The output is written whole, then its close fails: the run is left with the
+// close error, says nothing itself, and gives every block and file back.
+TEST_P(SystemFaultTest, FailedCloseOfTheOutputLeavesTheRunAsACloseError) {
+  const Bytes whole = Undisturbed();
+  test::RecordingHost host;
+  test::CountingAllocator allocator;
+  const MisbehavingSystem system(m_output, {.closeError = EIO});
+  try {
+    Run(host, allocator);
+    FAIL() << "the run ended as if the output were safe";
+  } catch (const FileError& error) {
+    EXPECT_EQ(error.operation(), FileError::Operation::Close);
+    EXPECT_EQ(error.path(), m_output);
+    EXPECT_EQ(error.systemError(), EIO);
+    EXPECT_EQ(DescribeFileError(error), "Closing \"" + m_output + "\" failed: Input/output error");
+  }
+  EXPECT_TRUE(host.messages.empty()) << "no \"Ready!\" after a failed close";
+  EXPECT_EQ(system.closes(), 1) << "closed once, not again by the destructor";
+  EXPECT_EQ(allocator.liveBlocks(), 0u);
+  EXPECT_EQ(test::ReadFile(m_output), whole);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothRuns, SystemFaultTest, ::testing::ValuesIn(kRuns),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace korvane
