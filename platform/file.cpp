@@ -4,11 +4,21 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/descriptor_transfer.h"
+#include "platform/read_ahead.h"
+#include "platform/write_behind.h"
+
 namespace korvane {
 namespace {
+
+// Blocks in flight per direction: one in the caller's hands, one in the
+// system call, one to spare for the moments either side falls behind.
+constexpr std::size_t kReadAheadBlocks = 3;
+constexpr std::size_t kWriteBehindBlocks = 3;
 
 const char* OperationVerb(FileError::Operation operation) {
   switch (operation) {
@@ -23,6 +33,11 @@ std::string ComposeWhat(FileError::Operation operation, const std::string& path,
   return std::string(OperationVerb(operation)) + " \"" + path + "\" failed: " + std::strerror(systemError);
 }
 
+bool IsRegularFile(int fd) {
+  struct stat info {};
+  return ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+}
+
 } // namespace
 
 FileError::FileError(Operation operation, std::string path, int systemError)
@@ -31,6 +46,8 @@ FileError::FileError(Operation operation, std::string path, int systemError)
 
 std::string DescribeFileError(const FileError& error) { return error.what(); }
 
+File::File() = default;
+
 File::~File() {
   if (!IsOpen())
     return;
@@ -38,18 +55,35 @@ File::~File() {
   // would have; after a failed write nothing more is attempted.
   if (m_writing && !m_failed) {
     try {
-      Flush();
+      FinishWriting();
     } catch (const FileError&) {
     }
   }
   Discard();
 }
 
+void File::StopThreads() noexcept {
+  m_readAhead.reset();
+  m_writeBehind.reset();
+}
+
 void File::Discard() noexcept {
+  StopThreads();
   if (m_fd >= 0)
     ::close(m_fd);
   m_fd = -1;
-  m_block.reset();
+  m_ownBlock.reset();
+  m_block = nullptr;
+  m_blockFill = m_blockPos = 0;
+}
+
+void File::Adopt(int fd, bool writing, bool regular) {
+  m_fd = fd;
+  m_writing = writing;
+  m_regular = regular;
+  m_failed = false;
+  m_ownBlock = std::make_unique_for_overwrite<unsigned char[]>(kBlockSize);
+  m_block = m_ownBlock.get();
   m_blockFill = m_blockPos = 0;
 }
 
@@ -67,10 +101,7 @@ bool File::OpenRead(const std::string& path) {
     return false;
   }
   ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-  m_fd = fd;
-  m_writing = false;
-  m_failed = false;
-  m_block = std::make_unique_for_overwrite<unsigned char[]>(kBlockSize);
+  Adopt(fd, false, S_ISREG(info.st_mode));
   return true;
 }
 
@@ -81,10 +112,7 @@ bool File::CreateWrite(const std::string& path) {
     m_openError = errno;
     return false;
   }
-  m_fd = fd;
-  m_writing = true;
-  m_failed = false;
-  m_block = std::make_unique_for_overwrite<unsigned char[]>(kBlockSize);
+  Adopt(fd, true, IsRegularFile(fd));
   return true;
 }
 
@@ -95,84 +123,141 @@ std::uint64_t File::Length() const {
   return static_cast<std::uint64_t>(info.st_size);
 }
 
-std::size_t File::ReadThrough(unsigned char* destination, std::size_t count) {
-  std::size_t done = 0;
-  while (done < count) {
-    ssize_t got = ::read(m_fd, destination + done, count - done);
-    if (got < 0) {
-      if (errno == EINTR)
-        continue;
-      m_failed = true;
-      throw FileError(FileError::Operation::Read, m_path, errno);
-    }
-    if (got == 0)
-      break;
-    done += static_cast<std::size_t>(got);
-  }
-  return done;
-}
-
 std::size_t File::Read(void* destination, std::size_t count) {
   auto* out = static_cast<unsigned char*>(destination);
   std::size_t done = 0;
   while (done < count) {
     if (m_blockPos == m_blockFill) {
-      // Large requests bypass the block; small ones refill it.
-      if (count - done >= kBlockSize)
-        return done + ReadThrough(out + done, count - done);
-      m_blockPos = 0;
-      m_blockFill = ReadThrough(m_block.get(), kBlockSize);
+      Refill();
       if (m_blockFill == 0)
         break;
     }
-    std::size_t take = std::min(count - done, m_blockFill - m_blockPos);
-    std::memcpy(out + done, m_block.get() + m_blockPos, take);
+    const std::size_t take = std::min(count - done, m_blockFill - m_blockPos);
+    std::memcpy(out + done, m_block + m_blockPos, take);
     m_blockPos += take;
     done += take;
   }
   return done;
 }
 
-void File::WriteThrough(const unsigned char* source, std::size_t count) {
-  while (count > 0) {
-    ssize_t put = ::write(m_fd, source, count);
-    if (put < 0) {
-      if (errno == EINTR)
-        continue;
+// The next block of the file: from the reading thread while it runs, else
+// read here. The thread starts after a first full block, so a file that fits
+// one block never gets one; once it has handed out the end of the file, each
+// refill reads here again, and so sees what a growing file has added.
+void File::Refill() {
+  m_blockPos = 0;
+  if (m_readAhead && !m_readAhead->Ended()) {
+    const BlockRing::Filled next = m_readAhead->Next();
+    if (next.error != 0) {
       m_failed = true;
-      throw FileError(FileError::Operation::Write, m_path, errno);
+      m_blockFill = 0;
+      throw FileError(FileError::Operation::Read, m_path, next.error);
     }
-    if (put == 0) {
-      m_failed = true;
-      throw FileError(FileError::Operation::Write, m_path, ENOSPC);
+    if (next.bytes != nullptr) {
+      m_block = next.bytes;
+      m_blockFill = next.size;
+      return;
     }
-    source += put;
-    count -= static_cast<std::size_t>(put);
+  }
+  ReadIntoOwnBlock();
+  if (m_blockFill == kBlockSize && m_regular && !m_readAhead)
+    StartReadAhead();
+}
+
+void File::ReadIntoOwnBlock() {
+  m_block = m_ownBlock.get();
+  int error = 0;
+  m_blockFill = ReadFully(m_fd, m_block, kBlockSize, error);
+  if (error != 0) {
+    m_failed = true;
+    m_blockFill = 0;
+    throw FileError(FileError::Operation::Read, m_path, error);
   }
 }
 
-void File::Flush() {
-  std::size_t pending = m_blockFill;
-  m_blockFill = 0;
-  WriteThrough(m_block.get(), pending);
+// Without memory or a thread for it, the file is read here to its end.
+void File::StartReadAhead() {
+  try {
+    auto ahead = std::make_unique<ReadAhead>(m_fd, kReadAheadBlocks, kBlockSize);
+    if (ahead->Start())
+      m_readAhead = std::move(ahead);
+  } catch (const std::bad_alloc&) {
+  }
 }
 
 void File::Write(const void* source, std::size_t count) {
-  if (count == 0)
-    return;
   const auto* in = static_cast<const unsigned char*>(source);
-  if (m_blockFill + count <= kBlockSize) {
-    std::memcpy(m_block.get() + m_blockFill, in, count);
-    m_blockFill += count;
+  while (count > 0) {
+    if (m_blockFill == kBlockSize)
+      HandOn();
+    const std::size_t take = std::min(count, kBlockSize - m_blockFill);
+    std::memcpy(m_block + m_blockFill, in, take);
+    m_blockFill += take;
+    in += take;
+    count -= take;
+  }
+}
+
+// A full block goes to the file: to the writing thread while it runs, else
+// written here. The thread starts after the first block, so an output that
+// fits one block never gets one.
+void File::HandOn() {
+  if (!m_writeBehind) {
+    Flush();
+    if (m_regular)
+      StartWriteBehind();
     return;
   }
-  Flush();
-  if (count >= kBlockSize) {
-    WriteThrough(in, count);
+  m_writeBehind->Write(m_blockFill);
+  m_blockFill = 0;
+  m_block = m_writeBehind->FreeBlock();
+  if (m_block == nullptr)
+    RaiseWriteError(m_writeBehind->error());
+}
+
+// Without memory or a thread for it, the file is written here to its end.
+void File::StartWriteBehind() {
+  try {
+    auto behind = std::make_unique<WriteBehind>(m_fd, kWriteBehindBlocks, kBlockSize);
+    if (!behind->Start())
+      return;
+    m_block = behind->FreeBlock();
+    m_writeBehind = std::move(behind);
+  } catch (const std::bad_alloc&) {
+  }
+}
+
+// Everything handed over reaches the file, or the first failure is raised.
+void File::FinishWriting() {
+  if (!m_writeBehind) {
+    Flush();
     return;
   }
-  std::memcpy(m_block.get(), in, count);
-  m_blockFill = count;
+  if (m_blockFill > 0)
+    m_writeBehind->Write(m_blockFill);
+  m_blockFill = 0;
+  const int error = m_writeBehind->Finish();
+  m_writeBehind.reset();
+  m_block = m_ownBlock.get();
+  if (error != 0)
+    RaiseWriteError(error);
+}
+
+void File::Flush() {
+  const std::size_t pending = m_blockFill;
+  m_blockFill = 0;
+  if (const int error = WriteFully(m_fd, m_block, pending); error != 0)
+    RaiseWriteError(error);
+}
+
+// Nothing more is written after a failure: what the writing thread still held
+// is dropped with it, and the file is written here again if asked to go on.
+void File::RaiseWriteError(int systemError) {
+  m_writeBehind.reset();
+  m_block = m_ownBlock.get();
+  m_blockFill = 0;
+  m_failed = true;
+  throw FileError(FileError::Operation::Write, m_path, systemError);
 }
 
 void File::Close() {
@@ -180,15 +265,17 @@ void File::Close() {
     return;
   if (m_writing && !m_failed) {
     try {
-      Flush();
+      FinishWriting();
     } catch (...) {
       Discard();
       throw;
     }
   }
+  StopThreads();
   int fd = m_fd;
   m_fd = -1;
-  m_block.reset();
+  m_ownBlock.reset();
+  m_block = nullptr;
   m_blockFill = m_blockPos = 0;
   if (::close(fd) != 0 && errno != EINTR)
     throw FileError(FileError::Operation::Close, m_path, errno);

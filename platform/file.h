@@ -8,6 +8,9 @@
 
 namespace korvane {
 
+class ReadAhead;
+class WriteBehind;
+
 // A failed read, write or close. It carries what was attempted, on which file,
 // and the system's reason, so a front end can say all three in one sentence.
 class FileError : public std::runtime_error {
@@ -33,9 +36,17 @@ private:
 // run costs a handful of system calls per megabyte rather than two per packet;
 // that is invisible to callers except that a write error may surface at a later
 // write or at Close(), which is still before the run reports success.
+//
+// On a regular file of more than one block the blocks after the first are read
+// ahead, or written behind, by a thread of the object's own, so the copies in
+// and out of the system overlap the conversion. A pipe, a FIFO or a device is
+// read and written by the caller alone: a call there may wait for ever, and no
+// thread may be left waiting when the run ends. The thread ends when the file
+// is closed, removed or destroyed; the order of bytes and errors is the same
+// either way.
 class File {
 public:
-  File() = default;
+  File();
   ~File();
   File(const File&) = delete;
   File& operator=(const File&) = delete;
@@ -69,19 +80,30 @@ public:
   static constexpr std::size_t kBlockSize = std::size_t{256} * 1024;
 
 private:
+  void Adopt(int fd, bool writing, bool regular);
+  void Refill();
+  void ReadIntoOwnBlock();
+  void StartReadAhead();
+  void HandOn();
+  void StartWriteBehind();
+  void FinishWriting();
   void Flush();
-  void WriteThrough(const unsigned char* source, std::size_t count);
-  std::size_t ReadThrough(unsigned char* destination, std::size_t count);
+  [[noreturn]] void RaiseWriteError(int systemError);
+  void StopThreads() noexcept;
   void Discard() noexcept;
 
   int m_fd = -1;
   bool m_writing = false;
+  bool m_regular = false;
   bool m_failed = false;
   int m_openError = 0;
   std::string m_path;
-  std::unique_ptr<unsigned char[]> m_block;
-  std::size_t m_blockFill = 0; // bytes held in m_block (read: valid, write: pending)
-  std::size_t m_blockPos = 0;  // read: next byte to hand out
+  std::unique_ptr<unsigned char[]> m_ownBlock; // the first block, and every block without a thread
+  unsigned char* m_block = nullptr;            // m_ownBlock or a block of the thread's ring
+  std::size_t m_blockFill = 0;                 // bytes held in m_block (read: valid, write: pending)
+  std::size_t m_blockPos = 0;                  // read: next byte to hand out
+  std::unique_ptr<ReadAhead> m_readAhead;
+  std::unique_ptr<WriteBehind> m_writeBehind;
 };
 
 // "Writing to "x.mpg" failed: No space left on device"

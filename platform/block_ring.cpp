@@ -1,0 +1,61 @@
+#include "platform/block_ring.h"
+
+namespace korvane {
+
+BlockRing::BlockRing(std::size_t blockCount, std::size_t blockSize)
+    : m_count(blockCount), m_blockSize(blockSize),
+      m_memory(std::make_unique_for_overwrite<unsigned char[]>(blockCount * blockSize)), m_sizes(blockCount),
+      m_errors(blockCount) {}
+
+unsigned char* BlockRing::AcquireFree() {
+  std::unique_lock guard(m_lock);
+  m_freeBlock.wait(guard, [this] { return m_abandoned || m_published - m_released < m_count; });
+  return m_abandoned ? nullptr : Slot(m_published);
+}
+
+void BlockRing::Publish(std::size_t size, int error) {
+  {
+    const std::lock_guard guard(m_lock);
+    const std::size_t slot = m_published % m_count;
+    m_sizes[slot] = size;
+    m_errors[slot] = error;
+    ++m_published;
+  }
+  m_filledBlock.notify_one();
+}
+
+void BlockRing::EndPublishing() {
+  {
+    const std::lock_guard guard(m_lock);
+    m_ended = true;
+  }
+  m_filledBlock.notify_one();
+}
+
+std::optional<BlockRing::Filled> BlockRing::AcquireFilled() {
+  std::unique_lock guard(m_lock);
+  m_filledBlock.wait(guard, [this] { return m_abandoned || m_ended || m_taken < m_published; });
+  if (m_abandoned || m_taken == m_published)
+    return std::nullopt;
+  const std::uint64_t index = m_taken++;
+  return Filled{Slot(index), m_sizes[index % m_count], m_errors[index % m_count]};
+}
+
+void BlockRing::Release() {
+  {
+    const std::lock_guard guard(m_lock);
+    m_released = m_taken;
+  }
+  m_freeBlock.notify_one();
+}
+
+void BlockRing::Abandon() {
+  {
+    const std::lock_guard guard(m_lock);
+    m_abandoned = true;
+  }
+  m_freeBlock.notify_one();
+  m_filledBlock.notify_one();
+}
+
+} // namespace korvane
