@@ -61,9 +61,9 @@ private:
   std::mutex m_lock;
   std::condition_variable m_freeBlock;   // the producer waits on it
   std::condition_variable m_filledBlock; // the consumer waits on it
-  std::uint64_t m_published = 0; // blocks handed on by the producer
-  std::uint64_t m_taken = 0;     // blocks the consumer has acquired
-  std::uint64_t m_released = 0;  // blocks the consumer has given back
+  std::uint64_t m_published = 0;         // blocks handed on by the producer
+  std::uint64_t m_taken = 0;             // blocks the consumer has acquired
+  std::uint64_t m_released = 0;          // blocks the consumer has given back
   bool m_ended = false;
   bool m_abandoned = false;
 };

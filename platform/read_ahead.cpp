@@ -5,7 +5,9 @@
 
 namespace korvane {
 
-bool ReadAhead::Start() { return StartIoThread(m_thread, [this] { Fill(); }); }
+bool ReadAhead::Start() {
+  return StartIoThread(m_thread, [this] { Fill(); });
+}
 
 // On the reading thread.
 void ReadAhead::Fill() {

@@ -5,7 +5,9 @@
 
 namespace korvane {
 
-bool WriteBehind::Start() { return StartIoThread(m_thread, [this] { Drain(); }); }
+bool WriteBehind::Start() {
+  return StartIoThread(m_thread, [this] { Drain(); });
+}
 
 // On the writing thread.
 void WriteBehind::Drain() {

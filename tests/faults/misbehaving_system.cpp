@@ -19,6 +19,7 @@ struct State {
   MisbehavingSystem::Plan plan;
   int shortWrites = 0;
   int closes = 0;
+  int failedReads = 0;
 };
 
 State& TheState() {
@@ -46,6 +47,7 @@ MisbehavingSystem::MisbehavingSystem(const std::string& path, Plan plan) {
   state.plan = plan;
   state.shortWrites = 0;
   state.closes = 0;
+  state.failedReads = 0;
 }
 
 MisbehavingSystem::~MisbehavingSystem() {
@@ -61,6 +63,11 @@ int MisbehavingSystem::shortWrites() const {
 int MisbehavingSystem::closes() const {
   std::lock_guard guard(TheState().lock);
   return TheState().closes;
+}
+
+int MisbehavingSystem::failedReads() const {
+  std::lock_guard guard(TheState().lock);
+  return TheState().failedReads;
 }
 
 } // namespace korvane::test
@@ -79,6 +86,23 @@ extern "C" ssize_t write(int fd, const void* buffer, size_t count) {
     }
   }
   return ::syscall(SYS_write, fd, buffer, allowed);
+}
+
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name)
+extern "C" ssize_t read(int fd, void* buffer, size_t count) {
+  korvane::test::State& state = korvane::test::TheState();
+  {
+    std::lock_guard guard(state.lock);
+    if (korvane::test::Targeted(state, fd) && state.plan.readFailsAt > 0) {
+      const off_t at = ::lseek(fd, 0, SEEK_CUR);
+      if (at >= 0 && static_cast<std::uint64_t>(at) + count > state.plan.readFailsAt) {
+        ++state.failedReads;
+        errno = EIO;
+        return -1;
+      }
+    }
+  }
+  return ::syscall(SYS_read, fd, buffer, count);
 }
 
 extern "C" int close(int fd) {

@@ -1,7 +1,7 @@
 // The file layer against a system that stores fewer bytes than asked per
-// write, and one whose close() reports an error. Every byte must still reach
-// the file in order; a failed close must leave the run as a FileError, with no
-// "Ready!".
+// write, one whose close() reports an error, and one whose read() fails in the
+// middle of a file. Every byte must still reach the file in order; a failed
+// close or read must leave the run as a FileError, with no "Ready!".
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -15,6 +15,7 @@
 #include "support/recording_host.h"
 #include "support/synthetic_recording.h"
 #include "support/temp_dir.h"
+#include "support/thread_count.h"
 
 namespace korvane {
 namespace {
@@ -45,6 +46,34 @@ TEST(ShortWriteTest, FileStoresEveryByteInOrderWhenTheSystemTakesFewer) {
     EXPECT_GT(system.shortWrites(), 100);
   }
   EXPECT_EQ(test::ReadFile(path), expected);
+}
+
+// The blocks after the first are read ahead on a thread: the failure of the
+// third block's read must still come after every byte before it, and no byte
+// after it may be handed out.
+TEST(ReadFaultTest, AFailedReadSurfacesAfterEveryByteBeforeIt) {
+  test::TempDir dir;
+  const std::string path = dir.File("rec.pva");
+  const Bytes data = test::Pattern(5 * File::kBlockSize + 100);
+  test::WriteFile(path, data);
+  const std::uint64_t failsAt = 2 * File::kBlockSize + 1000;
+  const MisbehavingSystem system(path, {.readFailsAt = failsAt});
+  File in;
+  ASSERT_TRUE(in.OpenRead(path));
+  Bytes got;
+  Bytes chunk(4096); // a whole number of them fills a block
+  try {
+    while (const std::size_t count = in.Read(chunk.data(), chunk.size()))
+      got.insert(got.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(count));
+    FAIL() << "the file was read to its end, " << got.size() << " bytes";
+  } catch (const FileError& error) {
+    EXPECT_EQ(error.operation(), FileError::Operation::Read);
+    EXPECT_EQ(error.systemError(), EIO);
+    EXPECT_EQ(error.path(), path);
+  }
+  EXPECT_EQ(got, test::Slice(data, 0, 2 * File::kBlockSize)) << "the blocks before the failed read, whole";
+  EXPECT_EQ(system.failedReads(), 1) << "nothing is read after a failure";
+  in.Close();
 }
 
 struct RunKind {
@@ -107,6 +136,31 @@ TEST_P(SystemFaultTest, FailedCloseOfTheOutputLeavesTheRunAsACloseError) {
   EXPECT_EQ(system.closes(), 1) << "closed once, not again by the destructor";
   EXPECT_EQ(allocator.liveBlocks(), 0u);
   EXPECT_EQ(test::ReadFile(m_output), whole);
+}
+
+// The input fails to read in its middle: the run is left with the read error,
+// says nothing itself, gives every block back and leaves no thread behind.
+TEST_P(SystemFaultTest, FailedReadOfTheInputLeavesTheRunAsAReadError) {
+  test::RecordingHost host;
+  test::CountingAllocator allocator;
+  const std::size_t threadsBefore = test::ThreadsOfThisProcess();
+  {
+    const MisbehavingSystem system(m_input, {.readFailsAt = 2 * File::kBlockSize + 1});
+    try {
+      Run(host, allocator);
+      FAIL() << "the run ended as if the input were whole";
+    } catch (const FileError& error) {
+      EXPECT_EQ(error.operation(), FileError::Operation::Read);
+      EXPECT_EQ(error.path(), m_input);
+      EXPECT_EQ(error.systemError(), EIO);
+    }
+  }
+  EXPECT_TRUE(host.messages.empty()) << "no \"Ready!\" after a failed read";
+  ASSERT_FALSE(host.packetsSeen.empty());
+  const auto& last = host.packetsSeen.back();
+  EXPECT_LE(last.offset + last.length, 2 * File::kBlockSize) << "a packet beyond the failed read was converted";
+  EXPECT_EQ(allocator.liveBlocks(), 0u);
+  EXPECT_EQ(test::ThreadsOnceSettled(threadsBefore), threadsBefore) << "a thread outlived the run";
 }
 
 INSTANTIATE_TEST_SUITE_P(BothRuns, SystemFaultTest, ::testing::ValuesIn(kRuns),

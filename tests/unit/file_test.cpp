@@ -39,7 +39,10 @@ TEST(FileTest, BytesSurviveAWriteAndReadInIrregularChunks) {
   std::size_t at = 0;
   for (std::size_t i = 0; at < expected.size(); ++i) {
     const std::size_t want = kChunks[(i + 3) % std::size(kChunks)];
-    at += in.Read(actual.data() + at, std::min(want, actual.size() - at));
+    const std::size_t got = in.Read(actual.data() + at, std::min(want, actual.size() - at));
+    if (got == 0)
+      break;
+    at += got;
   }
   EXPECT_EQ(at, expected.size());
   EXPECT_EQ(in.Read(actual.data(), 10), 0u) << "end of file reads nothing";
