@@ -1,11 +1,16 @@
 #!/usr/bin/env python3
-"""Times korvane-cli against ffmpeg's remux and cp of the same recording: the program stream and
---m2v against ffmpeg's remux into a program stream, and the MKV output against ffmpeg's remux of
-the same PVA file into MKV.
+"""Times korvane-cli against cp and ffmpeg on the same recording, three ways in one run.
 
-Wall time comes from hyperfine (median of several runs, page cache warm), peak
-resident memory from GNU time. Prints one table and the ratios the project
-tracks: korvane/ffmpeg and korvane/cp, and korvane's MKV against ffmpeg's.
+1. Page cache warm, the output removed before each run: the program stream, --m2v,
+   ffmpeg's remux into a program stream, cp; also --info, and the MKV output beside
+   ffmpeg's remux of the same PVA file into MKV.
+2. After dropping the page cache before each run (needs root): the program stream,
+   --m2v, ffmpeg's remux, cp.
+3. A batch of recordings converted with -j 1 and with -j 2, page cache warm, the
+   outputs removed before each run (when korvane-cli has -j).
+
+Wall time is hyperfine's median over --runs runs; peak resident memory comes from GNU
+time. Prints one table per way and the ratios the project tracks.
 """
 
 import argparse
@@ -15,76 +20,123 @@ import shlex
 import subprocess
 import sys
 
-
-def warm(path):
-    with open(path, "rb") as f:
-        while f.read(1 << 24):
-            pass
+DROP_CACHES = "sync; echo 3 > /proc/sys/vm/drop_caches"
 
 
-def median_seconds(command, runs, workdir, name):
-    report = os.path.join(workdir, f"hyperfine-{name}.json")
-    # sync before each run: every command starts without the previous one's
-    # output still waiting to be written back, which would slow it at random.
-    subprocess.run(["hyperfine", "--warmup", "1", "--runs", str(runs), "--prepare", "sync", "--style", "none",
-                    "--export-json", report, command], check=True, stdout=subprocess.DEVNULL)
+def warm(paths):
+    for path in paths:
+        with open(path, "rb") as f:
+            while f.read(1 << 24):
+                pass
+
+
+def medians(commands, prepares, runs, report):
+    """hyperfine over several commands at once, each with its own --prepare: median seconds by name."""
+    arguments = ["hyperfine", "--runs", str(runs), "--style", "none", "--export-json", report]
+    for name, command in commands.items():
+        arguments += ["--prepare", prepares[name], "--command-name", name, command]
+    subprocess.run(arguments, check=True, stdout=subprocess.DEVNULL)
     with open(report) as f:
-        return json.load(f)["results"][0]["median"]
+        return {result["command"]: result["median"] for result in json.load(f)["results"]}
 
 
-def peak_rss_kib(command):
+def peak_rss_mib(command, prepare):
+    subprocess.run(["sh", "-c", prepare], check=True)
     result = subprocess.run(["/usr/bin/time", "-v", "sh", "-c", command], capture_output=True, text=True, check=True)
     for line in result.stderr.splitlines():
         if "Maximum resident set size" in line:
-            return int(line.rsplit(":", 1)[1])
+            return int(line.rsplit(":", 1)[1]) / 1024
     raise RuntimeError("GNU time printed no peak memory")
+
+
+def print_table(title, seconds, megabytes, rss=None):
+    print(f"\n{title}\n")
+    print(f"{'command':<28} {'median s':>9} {'MB/s':>8}" + (f" {'peak RSS MiB':>13}" if rss else ""))
+    for name, value in seconds.items():
+        line = f"{name:<28} {value:>9.3f} {megabytes / value:>8.0f}"
+        print(line + (f" {rss[name]:>13.1f}" if rss else ""))
+
+
+def print_ratios(seconds, names, against):
+    for name in names:
+        parts = [f"{seconds[name] / seconds[other]:.2f} x {other}" for other in against if other in seconds]
+        print(f"  {name}: " + ", ".join(parts))
+
+
+def has_jobs_option(cli):
+    # Without -j, korvane-cli refuses the option as a usage error.
+    return subprocess.run([cli, "-j", "1", "--help"], capture_output=True).returncode == 0
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--cli", required=True)
     parser.add_argument("--input", required=True)
+    parser.add_argument("--batch", nargs="*", default=[], help="the recordings of the batch")
     parser.add_argument("--workdir", required=True)
-    parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--runs", type=int, default=7)
     args = parser.parse_args()
 
     src = shlex.quote(args.input)
-    out = lambda name: shlex.quote(os.path.join(args.workdir, name))
     cli = shlex.quote(args.cli)
-    outputs = {"korvane (program stream)": "out.mpg", "korvane (--m2v)": "out.m2v",
-               "ffmpeg remux": "ffmpeg.mpg", "korvane (MKV)": "out.mkv", "ffmpeg remux to MKV": "ffmpeg.mkv",
-               "cp": "copy.pva"}
+    out = {name: os.path.join(args.workdir, name) for name in ("out.mpg", "out.m2v", "ffmpeg.mpg", "out.mkv",
+                                                                "ffmpeg.mkv", "copy.pva")}
+    q = {name: shlex.quote(path) for name, path in out.items()}
+    remove = {name: f"rm -f {path}" for name, path in q.items()}
     commands = {
-        "korvane (program stream)": f"{cli} -o {out(outputs['korvane (program stream)'])} {src} 2>/dev/null",
-        "korvane (--m2v)": f"{cli} --m2v -o {out(outputs['korvane (--m2v)'])} {src} 2>/dev/null",
-        "ffmpeg remux": f"ffmpeg -nostdin -v error -y -i {src} -map 0 -c copy -f mpeg {out(outputs['ffmpeg remux'])}",
-        "korvane (MKV)": f"{cli} -o {out(outputs['korvane (MKV)'])} {src} 2>/dev/null",
+        "korvane (program stream)": (f"{cli} -q -o {q['out.mpg']} {src}", remove["out.mpg"]),
+        "korvane --m2v": (f"{cli} -q --m2v -o {q['out.m2v']} {src}", remove["out.m2v"]),
+        "ffmpeg remux": (f"ffmpeg -nostdin -v error -y -i {src} -map 0 -c copy -f mpeg {q['ffmpeg.mpg']}",
+                         remove["ffmpeg.mpg"]),
+        "cp": (f"cp {src} {q['copy.pva']}", remove["copy.pva"]),
+        "korvane --info": (f"{cli} --info {src} >/dev/null", "true"),
+        "korvane MKV": (f"{cli} -q -o {q['out.mkv']} {src}", remove["out.mkv"]),
         # Without +genpts ffmpeg stops at "Can't write packet with unknown timestamp".
-        "ffmpeg remux to MKV": f"ffmpeg -nostdin -v quiet -y -fflags +genpts -i {src} -c copy "
-                               f"{out(outputs['ffmpeg remux to MKV'])}",
-        "cp": f"cp {src} {out(outputs['cp'])}",
+        "ffmpeg remux to MKV": (f"ffmpeg -nostdin -v quiet -y -fflags +genpts -i {src} -c copy {q['ffmpeg.mkv']}",
+                                remove["ffmpeg.mkv"]),
     }
-
     size_mb = os.path.getsize(args.input) / 1e6
-    warm(args.input)
-    rows = {}
-    for index, (name, command) in enumerate(commands.items()):
-        seconds = median_seconds(command, args.runs, args.workdir, f"{index}")
-        rows[name] = (seconds, size_mb / seconds, peak_rss_kib(command) / 1024)
+    print(f"input: {args.input} ({size_mb:.0f} MB), median of {args.runs} runs")
 
-    print(f"\ninput: {args.input} ({size_mb:.0f} MB), median of {args.runs} runs, page cache warm, sync before each run\n")
-    print(f"{'command':<26} {'median s':>9} {'MB/s':>8} {'peak RSS MiB':>13}")
-    for name, (seconds, rate, rss) in rows.items():
-        print(f"{name:<26} {seconds:>9.3f} {rate:>8.0f} {rss:>13.1f}")
-    print()
-    for name in ("korvane (program stream)", "korvane (--m2v)"):
-        seconds = rows[name][0]
-        print(f"{name}: {seconds / rows['ffmpeg remux'][0]:.2f} x ffmpeg's time, {seconds / rows['cp'][0]:.2f} x cp's time")
-    mkv = rows["korvane (MKV)"][0]
-    print(f"korvane (MKV): {mkv / rows['ffmpeg remux to MKV'][0]:.2f} x the time of ffmpeg's remux to MKV, "
-          f"{rows['korvane (MKV)'][2]:.1f} MiB peak RSS")
-    for path in outputs.values():
-        os.remove(os.path.join(args.workdir, path))
+    # 1. Warm cache, output removed before each run.
+    warm([args.input])
+    seconds = medians({n: c for n, (c, _) in commands.items()}, {n: p for n, (_, p) in commands.items()}, args.runs,
+                      os.path.join(args.workdir, "hyperfine-warm.json"))
+    rss = {name: peak_rss_mib(command, prepare) for name, (command, prepare) in commands.items()}
+    print_table("page cache warm, output removed before each run", seconds, size_mb, rss)
+    print_ratios(seconds, ["korvane (program stream)", "korvane --m2v"], ["cp", "ffmpeg remux"])
+    print_ratios(seconds, ["korvane MKV"], ["ffmpeg remux to MKV"])
+
+    # 2. After dropping the caches.
+    if os.geteuid() == 0:
+        cold = ["korvane (program stream)", "korvane --m2v", "ffmpeg remux", "cp"]
+        seconds = medians({n: commands[n][0] for n in cold}, {n: f"{commands[n][1]}; {DROP_CACHES}" for n in cold},
+                          args.runs, os.path.join(args.workdir, "hyperfine-cold.json"))
+        print_table("after dropping the page cache before each run", seconds, size_mb)
+        print_ratios(seconds, ["korvane (program stream)", "korvane --m2v"], ["cp", "ffmpeg remux"])
+    else:
+        print("\n(not root: the runs after dropping the page cache are left out)")
+
+    # 3. A batch, one converter against two.
+    if args.batch and has_jobs_option(args.cli):
+        outputs = " ".join(shlex.quote(path + ".mpg") for path in args.batch)
+        inputs = " ".join(shlex.quote(path) for path in args.batch)
+        batch = {f"-j {n}": f"{cli} -q -j {n} {inputs}" for n in (1, 2)}
+        warm(args.batch)
+        seconds = medians(batch, {name: f"rm -f {outputs}" for name in batch}, args.runs,
+                          os.path.join(args.workdir, "hyperfine-batch.json"))
+        rss = {name: peak_rss_mib(command, f"rm -f {outputs}") for name, command in batch.items()}
+        batch_mb = sum(os.path.getsize(path) for path in args.batch) / 1e6
+        print_table(f"batch of {len(args.batch)} recordings ({batch_mb:.0f} MB), page cache warm, outputs removed "
+                    "before each run", seconds, batch_mb, rss)
+        print(f"  -j 2 is {seconds['-j 1'] / seconds['-j 2']:.2f} x as fast as -j 1")
+        subprocess.run(f"rm -f {outputs}", shell=True, check=True)
+    elif args.batch:
+        print("\n(korvane-cli has no -j: the batch is left out)")
+
+    for path in out.values():
+        if os.path.exists(path):
+            os.remove(path)
     return 0
 
 

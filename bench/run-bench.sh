@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
-# Measures korvane-cli against ffmpeg's remux and cp on a recording of over
-# 1 GB made from real MPEG-2 content. Usage: bash bench/run-bench.sh [SIZE_MB]
+# Measures korvane-cli against cp and ffmpeg on a recording of over 1 GB made
+# from real MPEG-2 content: page cache warm, after dropping the page cache, and
+# a batch of 8 recordings with -j 1 and -j 2. Run it as root (dropping the page
+# cache needs it) on an otherwise idle machine; it takes about 5 minutes.
+# Usage: bash bench/run-bench.sh [SIZE_MB]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 size_mb=${1:-1100}
+batch_mb=$((size_mb / 4))
 build=build-bench
 data=$build/bench-data
 
@@ -14,12 +18,23 @@ cmake --build $build --target korvane-cli
 
 mkdir -p $data
 long=$data/long-$size_mb.pva
-if [[ ! -f $long ]]; then
+if [[ ! -f $data/source.pva ]]; then
   python3 tests/tools/encode_source.py pal 20 $data/source.mpg
   python3 tests/tools/pva_writer.py $data/source.mpg $data/source.pva --seed 7 --pre-bytes --split-audio
-  python3 bench/make_long_recording.py $data/source.pva $long --size-mb "$size_mb"
 fi
+[[ -f $long ]] || python3 bench/make_long_recording.py $data/source.pva $long --size-mb "$size_mb"
+# Eight files of their own (the batch refuses one file named twice, hard links included).
+batch=()
+for i in 1 2 3 4 5 6 7 8; do
+  recording=$data/batch-$batch_mb-$i.pva
+  if [[ ! -f $recording ]]; then
+    [[ -f $data/batch-$batch_mb-1.pva ]] || python3 bench/make_long_recording.py $data/source.pva $recording --size-mb "$batch_mb"
+    [[ -f $recording ]] || cp $data/batch-$batch_mb-1.pva $recording
+  fi
+  batch+=("$recording")
+done
 
 echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')," \
-     "$(free -g | awk '/Mem:/ {print $2}') GiB, $(df -hT $data | awk 'NR==2 {print $2}') file system"
-python3 bench/measure.py --cli $build/cli/korvane-cli --input $long --workdir $data
+     "$(free -g | awk '/Mem:/ {print $2}') GiB, $(df -hT $data | awk 'NR==2 {print $2}') file system;" \
+     "load average $(cut -d' ' -f1-3 /proc/loadavg); $(date -u '+%Y-%m-%d %H:%M UTC')"
+python3 bench/measure.py --cli $build/cli/korvane-cli --input $long --batch "${batch[@]}" --workdir $data
