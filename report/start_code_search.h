@@ -8,8 +8,9 @@ namespace korvane::report {
 // Where the next start code prefix 00 00 01 of an ISO/IEC 13818-2 video stream
 // ends: the position of its 01 byte, at or after from (from >= 2, so the two
 // zeros in front of it lie inside bytes), or size when none ends before size.
-// Two zero bytes in a row are rare in coded pictures outside start codes, so
-// blocks without such a pair are passed over at once.
+// Sixteen positions are tested at a time where the processor has vector
+// instructions for it; elsewhere blocks without two zero bytes in a row, rare
+// in coded pictures outside start codes, are passed over at once.
 std::size_t FindPrefixEnd(const std::uint8_t* bytes, std::size_t size, std::size_t from);
 
 } // namespace korvane::report
