@@ -1,11 +1,11 @@
 #include "containers/descriptor_io.h"
 
 #include <cerrno>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/file.h"
+#include "platform/output_descriptor.h"
 
 extern "C" {
 #include <libavutil/error.h>
@@ -22,7 +22,7 @@ constexpr int kBufferBytes = 256 * 1024;
 DescriptorIo::~DescriptorIo() { Release(); }
 
 bool DescriptorIo::Create() {
-  m_fd = ::open(m_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  m_fd = OpenOutputDescriptor(m_path);
   if (m_fd < 0)
     return false;
   auto* buffer = static_cast<unsigned char*>(av_malloc(kBufferBytes));

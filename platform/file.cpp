@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "platform/descriptor_transfer.h"
+#include "platform/output_descriptor.h"
 #include "platform/read_ahead.h"
 #include "platform/write_behind.h"
 
@@ -107,7 +108,7 @@ bool File::OpenRead(const std::string& path) {
 
 bool File::CreateWrite(const std::string& path) {
   m_path = path;
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  const int fd = OpenOutputDescriptor(path);
   if (fd < 0) {
     m_openError = errno;
     return false;
