@@ -41,9 +41,9 @@ private:
 // ahead, or written behind, by a thread of the object's own, so the copies in
 // and out of the system overlap the conversion. A pipe, a FIFO or a device is
 // read and written by the caller alone: a call there may wait for ever, and no
-// thread may be left waiting when the run ends. The thread ends when the file
-// is closed, removed or destroyed; the order of bytes and errors is the same
-// either way.
+// thread may be left waiting when the run ends. The thread ("korvane-read" or
+// "korvane-write" in the system's thread lists) ends when the file is closed,
+// removed or destroyed; the order of bytes and errors is the same either way.
 class File {
 public:
   File();

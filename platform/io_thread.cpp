@@ -29,10 +29,13 @@ private:
 
 } // namespace
 
-bool StartIoThread(std::thread& thread, std::function<void()> body) {
+bool StartIoThread(std::thread& thread, const char* name, std::function<void()> body) {
   const ProcessSignalsBlocked blocked;
   try {
-    thread = std::thread(std::move(body));
+    thread = std::thread([name, body = std::move(body)] {
+      pthread_setname_np(pthread_self(), name);
+      body();
+    });
   } catch (const std::system_error&) {
     return false;
   }

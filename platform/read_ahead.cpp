@@ -6,7 +6,7 @@
 namespace korvane {
 
 bool ReadAhead::Start() {
-  return StartIoThread(m_thread, [this] { Fill(); });
+  return StartIoThread(m_thread, "korvane-read", [this] { Fill(); });
 }
 
 // On the reading thread.

@@ -6,7 +6,7 @@
 namespace korvane {
 
 bool WriteBehind::Start() {
-  return StartIoThread(m_thread, [this] { Drain(); });
+  return StartIoThread(m_thread, "korvane-write", [this] { Drain(); });
 }
 
 // On the writing thread.

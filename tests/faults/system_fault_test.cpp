@@ -143,7 +143,6 @@ TEST_P(SystemFaultTest, FailedCloseOfTheOutputLeavesTheRunAsACloseError) {
 TEST_P(SystemFaultTest, FailedReadOfTheInputLeavesTheRunAsAReadError) {
   test::RecordingHost host;
   test::CountingAllocator allocator;
-  const std::size_t threadsBefore = test::ThreadsOfThisProcess();
   {
     const MisbehavingSystem system(m_input, {.readFailsAt = 2 * File::kBlockSize + 1});
     try {
@@ -160,7 +159,7 @@ TEST_P(SystemFaultTest, FailedReadOfTheInputLeavesTheRunAsAReadError) {
   const auto& last = host.packetsSeen.back();
   EXPECT_LE(last.offset + last.length, 2 * File::kBlockSize) << "a packet beyond the failed read was converted";
   EXPECT_EQ(allocator.liveBlocks(), 0u);
-  EXPECT_EQ(test::ThreadsOnceSettled(threadsBefore), threadsBefore) << "a thread outlived the run";
+  EXPECT_EQ(test::FileThreadsOnceSettled(), 0u) << "a thread outlived the run";
 }
 
 INSTANTIATE_TEST_SUITE_P(BothRuns, SystemFaultTest, ::testing::ValuesIn(kRuns),

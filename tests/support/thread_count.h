@@ -3,27 +3,35 @@
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
+#include <fstream>
+#include <string>
 #include <thread>
 
 namespace korvane::test {
 
-// The threads this process has now, as Linux lists them.
-inline std::size_t ThreadsOfThisProcess() {
+// The file layer's reading and writing threads that this process has now, as
+// Linux lists them by name ("korvane-read", "korvane-write"); threads of the
+// test or of a sanitizer's runtime do not count.
+inline std::size_t FileThreads() {
   std::size_t count = 0;
-  for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
-    ++count;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(task.path() / "comm");
+    std::string name;
+    if (std::getline(comm, name) && name.starts_with("korvane-"))
+      ++count;
+  }
   return count;
 }
 
-// The threads of this process once those joined have left its list: Linux
-// lets a join return a moment before it takes the thread off. Waits up to two
-// seconds for the count to come down to expected.
-inline std::size_t ThreadsOnceSettled(std::size_t expected) {
+// The file threads left once those joined are gone from the list: Linux lets
+// a join return a moment before it takes the thread off. Waits up to two
+// seconds for them to go.
+inline std::size_t FileThreadsOnceSettled() {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-  std::size_t count = ThreadsOfThisProcess();
-  while (count > expected && std::chrono::steady_clock::now() < deadline) {
+  std::size_t count = FileThreads();
+  while (count > 0 && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    count = ThreadsOfThisProcess();
+    count = FileThreads();
   }
   return count;
 }

@@ -261,24 +261,23 @@ TEST_F(RunTest, StoppedRunRemovesItsOutputAndSaysNothing) {
 
 // A recording of several of the file layer's blocks is read ahead and written
 // behind on threads of the files' own: whether the run converts it or stops in
-// the middle, they end with the run, and the output is what it would be alone.
+// the middle, they end with the run.
 TEST_F(RunTest, ThreadsOfALargeRunEndWithIt) {
   // Long enough that the reading thread still has blocks to read when the run
   // stops, and waits for the run to take those it has read.
   const test::SyntheticRecording recording(5);
   const Bytes input = test::Concat({recording.File(), recording.File(), recording.File(), recording.File()});
-  const std::size_t threadsBefore = test::ThreadsOfThisProcess();
   for (auto run : {&RunElementaryStream, &RunProgramStream}) {
     m_host = {};
     m_host.stopBeforePacket = static_cast<int>(recording.packets.size() / 2); // both threads are at work by then
     EXPECT_EQ(run(m_host, Input(input), m_output, BlockAllocator::Heap()), RunOutcome::Stopped);
     EXPECT_FALSE(OutputExists());
-    EXPECT_EQ(test::ThreadsOnceSettled(threadsBefore), threadsBefore) << "a thread outlived the stopped run";
+    EXPECT_EQ(test::FileThreadsOnceSettled(), 0u) << "a thread outlived the stopped run";
 
     m_host = {};
     EXPECT_EQ(run(m_host, Input(input), m_output, BlockAllocator::Heap()), RunOutcome::Converted);
     EXPECT_GT(Output().size(), 2 * File::kBlockSize);
-    EXPECT_EQ(test::ThreadsOnceSettled(threadsBefore), threadsBefore) << "a thread outlived the run";
+    EXPECT_EQ(test::FileThreadsOnceSettled(), 0u) << "a thread outlived the run";
   }
 }
 
