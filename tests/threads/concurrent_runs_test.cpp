@@ -3,6 +3,7 @@
 // ThreadSanitizer any state the two share without a lock is reported.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <latch>
 #include <string>
 #include <thread>
@@ -31,16 +32,29 @@ struct Lane {
   Bytes alone;         // the output of a run with no other run about
   int mismatches = 0;  // rounds whose output differed from it
   int unconverted = 0; // rounds that did not end as Converted
+  int unstopped = 0;   // stopped rounds that did not end as Stopped, without output
+  int packets = 0;     // in the recording
 };
 
+// Every other round is stopped halfway, while the file threads of both runs
+// (reading ahead, writing behind) are at work.
 void ConvertRepeatedly(RunFunction run, Lane& lane, std::latch& start) {
   start.arrive_and_wait();
   for (int round = 0; round < kRounds; ++round) {
     test::RecordingHost host;
-    if (run(host, lane.input, lane.output, BlockAllocator::Heap()) != RunOutcome::Converted)
-      ++lane.unconverted;
-    if (test::ReadFile(lane.output) != lane.alone)
-      ++lane.mismatches;
+    const bool stopped = round % 2 == 1;
+    if (stopped)
+      host.stopBeforePacket = lane.packets / 2;
+    const RunOutcome outcome = run(host, lane.input, lane.output, BlockAllocator::Heap());
+    if (stopped) {
+      if (outcome != RunOutcome::Stopped || std::filesystem::exists(lane.output))
+        ++lane.unstopped;
+    } else {
+      if (outcome != RunOutcome::Converted)
+        ++lane.unconverted;
+      if (test::ReadFile(lane.output) != lane.alone)
+        ++lane.mismatches;
+    }
   }
 }
 
@@ -59,7 +73,9 @@ TEST_P(ConcurrentRunsTest, TwoThreadsEachWriteWhatTheyWriteAlone) {
   for (int i : {0, 1}) {
     lanes[i].input = dir.File("rec" + std::to_string(i) + ".pva");
     lanes[i].output = dir.File("rec" + std::to_string(i) + ".out");
-    test::WriteFile(lanes[i].input, test::SyntheticRecording(static_cast<std::uint32_t>(7 + i)).File());
+    const test::SyntheticRecording recording(static_cast<std::uint32_t>(7 + i));
+    test::WriteFile(lanes[i].input, recording.File());
+    lanes[i].packets = static_cast<int>(recording.packets.size());
     test::RecordingHost host;
     ASSERT_EQ(run(host, lanes[i].input, lanes[i].output, BlockAllocator::Heap()), RunOutcome::Converted);
     lanes[i].alone = test::ReadFile(lanes[i].output);
@@ -75,6 +91,7 @@ TEST_P(ConcurrentRunsTest, TwoThreadsEachWriteWhatTheyWriteAlone) {
   for (const Lane& lane : lanes) {
     EXPECT_EQ(lane.unconverted, 0) << lane.input;
     EXPECT_EQ(lane.mismatches, 0) << lane.input;
+    EXPECT_EQ(lane.unstopped, 0) << lane.input;
   }
 }
 
