@@ -32,7 +32,7 @@ def warm(paths):
 
 def medians(commands, prepares, runs, report):
     """hyperfine over several commands at once, each with its own --prepare: median seconds by name."""
-    arguments = ["hyperfine", "--runs", str(runs), "--style", "none", "--export-json", report]
+    arguments = ["hyperfine", "--warmup", "1", "--runs", str(runs), "--style", "none", "--export-json", report]
     for name, command in commands.items():
         arguments += ["--prepare", prepares[name], "--command-name", name, command]
     subprocess.run(arguments, check=True, stdout=subprocess.DEVNULL)
@@ -75,7 +75,9 @@ def main():
     parser.add_argument("--batch", nargs="*", default=[], help="the recordings of the batch")
     parser.add_argument("--workdir", required=True)
     parser.add_argument("--runs", type=int, default=7)
+    parser.add_argument("--ways", default="warm,cold,batch", help="which of the three ways to measure")
     args = parser.parse_args()
+    ways = args.ways.split(",")
 
     src = shlex.quote(args.input)
     cli = shlex.quote(args.cli)
@@ -99,6 +101,22 @@ def main():
     print(f"input: {args.input} ({size_mb:.0f} MB), median of {args.runs} runs")
 
     # 1. Warm cache, output removed before each run.
+    if "warm" in ways:
+        measure_warm(args, commands, size_mb)
+    # 2. After dropping the caches.
+    if "cold" in ways:
+        measure_cold(args, commands, size_mb)
+    # 3. A batch, one converter against two.
+    if "batch" in ways:
+        measure_batch(args, cli)
+
+    for path in out.values():
+        if os.path.exists(path):
+            os.remove(path)
+    return 0
+
+
+def measure_warm(args, commands, size_mb):
     warm([args.input])
     seconds = medians({n: c for n, (c, _) in commands.items()}, {n: p for n, (_, p) in commands.items()}, args.runs,
                       os.path.join(args.workdir, "hyperfine-warm.json"))
@@ -107,7 +125,8 @@ def main():
     print_ratios(seconds, ["korvane (program stream)", "korvane --m2v"], ["cp", "ffmpeg remux"])
     print_ratios(seconds, ["korvane MKV"], ["ffmpeg remux to MKV"])
 
-    # 2. After dropping the caches.
+
+def measure_cold(args, commands, size_mb):
     if os.geteuid() == 0:
         cold = ["korvane (program stream)", "korvane --m2v", "ffmpeg remux", "cp"]
         seconds = medians({n: commands[n][0] for n in cold}, {n: f"{commands[n][1]}; {DROP_CACHES}" for n in cold},
@@ -117,11 +136,12 @@ def main():
     else:
         print("\n(not root: the runs after dropping the page cache are left out)")
 
-    # 3. A batch, one converter against two.
+
+def measure_batch(args, cli):
     if args.batch and has_jobs_option(args.cli):
         outputs = " ".join(shlex.quote(path + ".mpg") for path in args.batch)
         inputs = " ".join(shlex.quote(path) for path in args.batch)
-        batch = {f"-j {n}": f"{cli} -q -j {n} {inputs}" for n in (1, 2)}
+        batch = {f"korvane -j {n}": f"{cli} -q -j {n} {inputs}" for n in (1, 2)}
         warm(args.batch)
         seconds = medians(batch, {name: f"rm -f {outputs}" for name in batch}, args.runs,
                           os.path.join(args.workdir, "hyperfine-batch.json"))
@@ -129,15 +149,10 @@ def main():
         batch_mb = sum(os.path.getsize(path) for path in args.batch) / 1e6
         print_table(f"batch of {len(args.batch)} recordings ({batch_mb:.0f} MB), page cache warm, outputs removed "
                     "before each run", seconds, batch_mb, rss)
-        print(f"  -j 2 is {seconds['-j 1'] / seconds['-j 2']:.2f} x as fast as -j 1")
+        print(f"  -j 2 is {seconds['korvane -j 1'] / seconds['korvane -j 2']:.2f} x as fast as -j 1")
         subprocess.run(f"rm -f {outputs}", shell=True, check=True)
     elif args.batch:
         print("\n(korvane-cli has no -j: the batch is left out)")
-
-    for path in out.values():
-        if os.path.exists(path):
-            os.remove(path)
-    return 0
 
 
 if __name__ == "__main__":
