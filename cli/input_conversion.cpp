@@ -181,9 +181,12 @@ void InputConversion::Convert(const std::vector<RunObserver*>& observers) {
 }
 
 // What became of the input, the most telling reason first: an interrupt,
-// then a failed file, then what the run returned.
+// then a failed file, then what the run returned. A stop ranks below the file
+// errors: a relay that cannot write to standard output stops the run too, and
+// its reason is the one to tell.
 void InputConversion::Judge(int outputError, int inputError) {
-  if (InterruptSignal() != 0 || m_outcome == RunOutcome::Stopped)
+  if (InterruptSignal() != 0)
+    // NOLINTNEXTLINE(bugprone-branch-clone): the same result at two ranks
     m_facts.result = Result::Interrupted;
   else if (outputError != 0)
     FailOnOutput(Action::Write, outputError);
@@ -200,6 +203,8 @@ void InputConversion::Judge(int outputError, int inputError) {
     FailOnOutput(Action::Create, WhyOpenFails(m_writePath, O_WRONLY));
   else if (*m_outcome == RunOutcome::ConverterUnavailable)
     m_facts.result = Result::NoMemory;
+  else if (*m_outcome == RunOutcome::Stopped)
+    m_facts.result = Result::Interrupted;
   else if (m_facts.packets == 0)
     m_facts.result = Result::NoPackets;
   else if (m_nothingToWrite)
