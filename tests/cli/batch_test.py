@@ -137,6 +137,17 @@ class AtOnce(CliCase):
             self.assertNotIn("korvane-cli: ", rest)
         self.assertRegex(lines[-1], r"^korvane-cli: \d+ converted")
 
+    def test_info_reads_at_once_and_reports_in_the_order_given(self):
+        self.new_folder()
+        for name, data in self.FILES.items():
+            self.write(name, data)
+        for form in ([], ["--json"]):
+            with self.subTest(form=form):
+                one_by_one, at_once = (self.cli("--info", *form, "-j", str(jobs), *self.INPUTS) for jobs in (1, 3))
+                self.assertEqual(one_by_one.returncode, 1)
+                self.assertEqual((at_once.returncode, at_once.stdout, at_once.stderr),
+                                 (one_by_one.returncode, one_by_one.stdout, one_by_one.stderr))
+
     def test_a_batch_of_one_is_unchanged(self):
         self.write("whole.pva", SAMPLE_BYTES)
         self.assertEqual(self.cli("-j", "8", "whole.pva").stderr, 'whole.pva: converted to "whole.pva.mpg"; 3.746 s\n')

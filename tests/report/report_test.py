@@ -252,12 +252,6 @@ class CommandLine(unittest.TestCase):
             done = run_cli("--info", "--json", str(SAMPLE), str(missing), str(empty))
             self.assertEqual(done.returncode, 1)
             self.assertEqual(sorted(os.listdir(work)), before, "--info wrote a file")
-            # Read at once, the reports still come in the order of the command line.
-            for form in (["--json"], []):
-                at_once, one_by_one = (run_cli("--info", *form, *jobs, str(SAMPLE), str(missing), str(empty), str(SAMPLE))
-                                       for jobs in (["-j", "3"], []))
-                self.assertEqual((at_once.returncode, at_once.stdout, at_once.stderr),
-                                 (one_by_one.returncode, one_by_one.stdout, one_by_one.stderr))
         reports = json.loads(done.stdout)
         self.assertEqual([r["file"] for r in reports], [str(SAMPLE), str(missing), str(empty)])
         self.assertEqual(reports[0]["size"], SAMPLE.stat().st_size)
