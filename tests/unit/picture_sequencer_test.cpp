@@ -72,6 +72,7 @@ std::vector<Taken> Sequence(const std::vector<Input>& inputs, QueueRecorder& rec
 
 std::vector<std::uint16_t> References(const std::vector<Taken>& taken) {
   std::vector<std::uint16_t> references;
+  references.reserve(taken.size());
   for (const Taken& t : taken)
     references.push_back(t.reference);
   return references;
@@ -119,6 +120,7 @@ TEST(PictureSequencerTest, PlacesPicturesWithoutTimeStampsByTheirTemporalReferen
                                {1, 3}},
                               recorder);
   std::vector<std::int64_t> pts;
+  pts.reserve(taken.size());
   for (const Taken& t : taken)
     pts.push_back(t.pts);
   const std::int64_t groupEnd = 104000 + 4 * kFrame; // picture 8 of the first group
