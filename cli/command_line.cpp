@@ -7,7 +7,7 @@
 namespace korvane::cli {
 namespace {
 
-enum class Option { Output, NoClobber, Quiet, Help, Version, ElementaryStream, Demux, Format, Info, Json };
+enum class Option { Output, Jobs, NoClobber, Quiet, Help, Version, ElementaryStream, Demux, Format, Info, Json };
 
 struct OptionSpec {
   char shortName; // 0: long form only
@@ -19,6 +19,7 @@ struct OptionSpec {
 
 constexpr std::array kOptions{
     OptionSpec{'o', "output", true, Option::Output, "a file name"},
+    OptionSpec{'j', "jobs", true, Option::Jobs, "a number of jobs"},
     OptionSpec{'n', "no-clobber", false, Option::NoClobber},
     OptionSpec{'q', "quiet", false, Option::Quiet},
     OptionSpec{'h', "help", false, Option::Help},
@@ -44,6 +45,21 @@ const OptionSpec* FindLong(std::string_view name) {
   return nullptr;
 }
 
+// "1" to "64", digits only: no sign, no blanks, no zero in front.
+std::optional<unsigned> JobCount(std::string_view text) {
+  if (text.empty() || text.size() > 2 || text.front() == '0')
+    return std::nullopt;
+  unsigned count = 0;
+  for (const char digit : text) {
+    if (digit < '0' || digit > '9')
+      return std::nullopt;
+    count = count * 10 + static_cast<unsigned>(digit - '0');
+  }
+  if (count > kMostJobs)
+    return std::nullopt;
+  return count;
+}
+
 // Records one option; returns a usage error, or an empty text.
 std::string Apply(CommandLine& line, Option option, std::string_view value) {
   switch (option) {
@@ -53,6 +69,15 @@ std::string Apply(CommandLine& line, Option option, std::string_view value) {
     if (value.empty())
       return "-o needs a file name";
     line.output = std::string(value);
+    break;
+  case Option::Jobs:
+    if (line.jobsGiven)
+      return "-j given more than once";
+    if (const auto count = JobCount(value))
+      line.jobs = *count;
+    else
+      return "-j takes a number from 1 to " + std::to_string(kMostJobs) + ", not \"" + std::string(value) + "\"";
+    line.jobsGiven = true;
     break;
   case Option::NoClobber: line.noClobber = true; break;
   case Option::Quiet: line.quiet = true; break;
@@ -196,14 +221,14 @@ std::optional<CommandLine> ParseCommandLine(int argc, const char* const* argv, s
 }
 
 std::string UsageSynopsis() {
-  return "Usage: korvane-cli [-n] [-q] [--m2v | --demux | --format mkv|mp4|ts] [-o OUT] FILE...\n"
-         "       korvane-cli --info [--json] FILE...\n"
+  return "Usage: korvane-cli [-n] [-q] [-j N] [--m2v | --demux | --format mkv|mp4|ts] [-o OUT] FILE...\n"
+         "       korvane-cli --info [--json] [-j N] FILE...\n"
          "Try 'korvane-cli --help' for more.\n";
 }
 
 std::string HelpText() {
   return R"(Usage: korvane-cli [OPTION]... FILE...
-       korvane-cli --info [--json] FILE...
+       korvane-cli --info [--json] [-j N] FILE...
 Converts PVA recordings into MPEG-2 program streams, Matroska, MP4 or MPEG-TS
 files, or takes them apart into video and audio; or reports on them.
 
@@ -213,6 +238,9 @@ files, or takes them apart into video and audio; or reports on them.
                     standard output, unless that is a terminal. OUT ending
                     in .mkv, .mp4 or .ts chooses that container
   -n, --no-clobber  skip an input whose output exists already
+  -j, --jobs=N      convert (or, with --info, read) up to N inputs at once,
+                    N from 1 to 64 (default 1); the lines come in the
+                    inputs' order all the same
   -q, --quiet       print errors only
       --m2v         write the bare MPEG video elementary stream instead
       --format=F    write the container F instead: mkv, mp4 or ts (FILE.mkv,
@@ -250,13 +278,14 @@ Messages go to standard error, one line per input, beginning with its name:
   interrupted at byte N; ...     the unfinished output is removed
 The lines of converted recordings, and of those stopped at a damaged packet,
 end with the recording's duration and the audio the conversion had to mend,
-if any. A progress bar is drawn when standard error is a terminal. A batch
-of more than one input ends with a summary line.
+if any. A progress bar is drawn when standard error is a terminal (with -j,
+one for the whole batch). A batch of more than one input ends with a
+summary line.
 
 Exit status: 0 when every input converted whole (inputs skipped by -n
 included); 1 when any failed, was refused, stopped at a damaged packet or
 held no packets; 2 on a usage error. On SIGINT, SIGTERM or SIGHUP the
-program ends by that signal once the unfinished output is removed. With
+program ends by that signal once the unfinished outputs are removed. With
 --info: 0 when every file was read (damage is a finding, not a failure), 1
 when any could not be, 2 on a usage error.
 

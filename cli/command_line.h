@@ -9,6 +9,9 @@ namespace korvane::cli {
 
 // "-" as an input names standard input, as an output standard output.
 inline constexpr std::string_view kStandardStream = "-";
+// -j: more inputs at once than this gain nothing on any disk and only cost
+// memory and threads.
+inline constexpr unsigned kMostJobs = 64;
 
 struct CommandLine {
   bool elementaryStream = false;     // --m2v
@@ -21,6 +24,8 @@ struct CommandLine {
   bool help = false;
   bool version = false;
   std::optional<std::string> output; // -o, with a single input only
+  unsigned jobs = 1;                 // -j: inputs converted (or reported on) at once
+  bool jobsGiven = false;
   std::vector<std::string> inputs;
 
   bool ToStandardOutput() const { return output && *output == kStandardStream; }

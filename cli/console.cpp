@@ -26,6 +26,7 @@ std::size_t Console::Columns() const {
 void Console::ShowProgress(const std::string& line) {
   if (!DrawsProgress())
     return;
+  const std::lock_guard lock(m_writing);
   Write(kClearLine + line);
   m_progressShown = true;
 }
@@ -33,6 +34,7 @@ void Console::ShowProgress(const std::string& line) {
 void Console::Report(const std::string& line, bool isError) {
   if (m_quiet && !isError)
     return;
+  const std::lock_guard lock(m_writing);
   std::string text = m_progressShown ? kClearLine : "";
   m_progressShown = false;
   Write(text + line + "\n");

@@ -1,13 +1,15 @@
 #pragma once
 
 #include <cstddef>
+#include <mutex>
 #include <string>
 
 namespace korvane::cli {
 
 // Standard error as the program's one voice: whole result lines, each written
 // with one call, and, on a terminal, a progress line that each result line
-// replaces. -q keeps the errors only and draws no progress.
+// replaces. -q keeps the errors only and draws no progress. Safe to use from
+// several threads: each line goes out whole, never inside another.
 class Console {
 public:
   Console(int fd, bool terminal, bool quiet) : m_fd(fd), m_terminal(terminal), m_quiet(quiet) {}
@@ -25,6 +27,7 @@ private:
   int m_fd;
   bool m_terminal;
   bool m_quiet;
+  std::mutex m_writing; // guards the writes and m_progressShown
   bool m_progressShown = false;
 };
 

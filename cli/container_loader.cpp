@@ -12,16 +12,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Loaded once and kept for the program's life: the outputs it makes run its
-// code until their end.
-KorvaneCreateContainerOutputFn LoadModule() {
-  static KorvaneCreateContainerOutputFn entry = nullptr;
-  static std::string failure;
-  if (entry || !failure.empty()) {
-    if (!entry)
-      throw containers::ContainerError(failure);
-    return entry;
-  }
+struct LoadedModule {
+  KorvaneCreateContainerOutputFn entry = nullptr;
+  std::string failure; // why there is no entry
+};
+
+LoadedModule Load() {
+  LoadedModule loaded;
   std::error_code error;
   const fs::path beside = fs::read_symlink("/proc/self/exe", error).parent_path() / kContainerModuleName;
   const fs::path installed = fs::path(KORVANE_MODULE_DIR) / kContainerModuleName;
@@ -29,15 +26,25 @@ KorvaneCreateContainerOutputFn LoadModule() {
     if (!fs::exists(candidate, error))
       continue;
     if (void* module = ::dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL)) {
-      entry = reinterpret_cast<KorvaneCreateContainerOutputFn>(::dlsym(module, kContainerModuleEntry));
-      if (entry)
-        return entry;
+      loaded.entry = reinterpret_cast<KorvaneCreateContainerOutputFn>(::dlsym(module, kContainerModuleEntry));
+      if (loaded.entry)
+        return loaded;
     }
-    failure = std::string("the container writer cannot be loaded: ") + ::dlerror();
-    throw containers::ContainerError(failure);
+    loaded.failure = std::string("the container writer cannot be loaded: ") + ::dlerror();
+    return loaded;
   }
-  failure = "the container writer " + installed.string() + " is not installed";
-  throw containers::ContainerError(failure);
+  loaded.failure = "the container writer " + installed.string() + " is not installed";
+  return loaded;
+}
+
+// Loaded once and kept for the program's life: the outputs it makes run its
+// code until their end. Conversions on several threads may ask at once; the
+// first loads it, the others wait for it.
+KorvaneCreateContainerOutputFn LoadModule() {
+  static const LoadedModule loaded = Load();
+  if (!loaded.entry)
+    throw containers::ContainerError(loaded.failure);
+  return loaded.entry;
 }
 
 } // namespace

@@ -2,7 +2,9 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "cli/ordered_workers.h"
 #include "cli/report_json.h"
 #include "cli/report_text.h"
 #include "platform/file.h"
@@ -39,20 +41,27 @@ Reading Read(const std::string& path) {
 int RunInfo(const CommandLine& line, std::FILE* out, std::FILE* errors) {
   bool allRead = true;
   nlohmann::ordered_json reports = nlohmann::ordered_json::array();
-  for (const std::string& path : line.inputs) {
-    const Reading reading = Read(path);
+  // Up to -j recordings are read at once; their reports come in the order of
+  // the command line all the same.
+  std::vector<Reading> readings(line.inputs.size());
+  ItemCalls calls;
+  calls.work = [&](std::size_t item) { readings[item] = Read(line.inputs[item]); };
+  calls.deliver = [&](std::size_t item) {
+    const std::string& path = line.inputs[item];
+    const Reading reading = std::move(readings[item]);
     if (!reading.error.empty()) {
       allRead = false;
       std::fprintf(errors, "%s: %s\n", path.c_str(), reading.error.c_str());
       if (line.json)
         reports.push_back({{"file", path}, {"error", reading.error}});
-      continue;
+      return;
     }
     if (line.json)
       reports.push_back(ReportJson(path, reading.size, reading.report));
     else
       std::fputs(ReportText(path, reading.size, reading.report).c_str(), out);
-  }
+  };
+  RunInItemOrder(line.inputs.size(), line.jobs, calls);
   if (line.json) {
     // File names need not be UTF-8; bytes that are not show as U+FFFD.
     const std::string text = reports.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);

@@ -42,7 +42,8 @@ Action ActionOf(FileError::Operation operation) {
 
 } // namespace
 
-InputConversion::InputConversion(ConversionJob job, Console& console) : m_job(std::move(job)), m_console(console) {
+InputConversion::InputConversion(ConversionJob job, Console* progressConsole)
+    : m_job(std::move(job)), m_progressConsole(progressConsole) {
   m_facts.input = m_job.input;
   m_facts.output = m_job.output;
   m_facts.audioOutput = m_job.audioOutput;
@@ -51,10 +52,10 @@ InputConversion::InputConversion(ConversionJob job, Console& console) : m_job(st
 bool InputConversion::ReadsStandardInput() const { return m_job.input == kStandardStream; }
 bool InputConversion::WritesStandardOutput() const { return m_job.output == kStandardStream; }
 
-ConversionFacts InputConversion::Run(RunObserver* observer) {
+ConversionFacts InputConversion::Run(const std::vector<RunObserver*>& observers) {
   m_start = std::chrono::steady_clock::now();
   if (CheckInput() && OpenInput() && PrepareOutput()) {
-    Convert(observer);
+    Convert(observers);
     Settle();
   }
   m_facts.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count();
@@ -148,12 +149,12 @@ void InputConversion::RunConversion(ConversionHost& host) {
   }
 }
 
-void InputConversion::Convert(RunObserver* observer) {
+void InputConversion::Convert(const std::vector<RunObserver*>& observers) {
   ConversionHost host([this] { return m_outputRelay && m_outputRelay->Failed(); });
   std::optional<ProgressMeter> meter;
-  if (m_console.DrawsProgress())
-    host.Attach(meter.emplace(m_console, DisplayedInputName(m_job.input), m_probe.length));
-  if (observer)
+  if (m_progressConsole && m_progressConsole->DrawsProgress())
+    host.Attach(meter.emplace(*m_progressConsole, DisplayedInputName(m_job.input), m_probe.length));
+  for (RunObserver* observer : observers)
     host.Attach(*observer);
   bool outOfMemory = false;
   try {

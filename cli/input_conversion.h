@@ -3,6 +3,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "cli/console.h"
 #include "cli/conversion_facts.h"
@@ -32,16 +33,18 @@ struct ConversionJob {
 // (converted, or stopped at a damaged packet) and remove it on every other way.
 class InputConversion {
 public:
-  InputConversion(ConversionJob job, Console& console);
-  // observer (optional) follows the run, besides the progress meter.
-  ConversionFacts Run(RunObserver* observer = nullptr);
+  // progressConsole: where this input's own progress line is drawn; none
+  // when a batch of inputs converted at once draws one line for them all.
+  InputConversion(ConversionJob job, Console* progressConsole);
+  // observers follow the run packet by packet, besides the progress line.
+  ConversionFacts Run(const std::vector<RunObserver*>& observers = {});
 
 private:
   bool CheckInput();
   bool OpenInput();
   bool PrepareOutput();
   bool PrepareReplacing(std::optional<ReplacingOutput>& replacing, const std::string& output, std::string& writePath);
-  void Convert(RunObserver* observer);
+  void Convert(const std::vector<RunObserver*>& observers);
   void RunConversion(ConversionHost& host);
   void Judge(int outputError, int inputError);
   void Settle();
@@ -54,7 +57,7 @@ private:
   bool WritesStandardOutput() const;
 
   ConversionJob m_job;
-  Console& m_console;
+  Console* m_progressConsole;
   ConversionFacts m_facts;
   std::chrono::steady_clock::time_point m_start;
 

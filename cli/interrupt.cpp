@@ -1,5 +1,6 @@
 #include "cli/interrupt.h"
 
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <pthread.h>
@@ -7,14 +8,17 @@
 namespace korvane::cli {
 namespace {
 
-// The one process-wide value: a signal handler can reach nothing else.
-volatile std::sig_atomic_t g_signal = 0;
+// The one process-wide value: a signal handler can reach nothing else. An
+// atomic without a lock, so that the conversions on other threads read it
+// safely and the handler may still write it.
+std::atomic<int> g_signal{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 
 constexpr int kInterruptSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 extern "C" void NoteSignal(int signal) {
-  if (g_signal == 0)
-    g_signal = signal;
+  int none = 0;
+  g_signal.compare_exchange_strong(none, signal);
 }
 
 } // namespace
@@ -44,10 +48,15 @@ InterruptSignalsBlocked::InterruptSignalsBlocked() {
 
 InterruptSignalsBlocked::~InterruptSignalsBlocked() { pthread_sigmask(SIG_SETMASK, &m_previous, nullptr); }
 
-int InterruptSignal() { return g_signal; }
+int InterruptSignal() { return g_signal.load(); }
+
+void PassInterruptTo(pthread_t thread) {
+  if (const int signal = g_signal.load(); signal != 0)
+    pthread_kill(thread, signal);
+}
 
 void EndByInterruptSignal() {
-  const int signal = g_signal;
+  const int signal = g_signal.load();
   std::signal(signal, SIG_DFL);
   std::raise(signal);
   std::_Exit(128 + signal); // only if the signal was somehow not fatal

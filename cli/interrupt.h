@@ -1,6 +1,7 @@
 #pragma once
 
 #include <csignal>
+#include <pthread.h>
 
 namespace korvane::cli {
 
@@ -26,6 +27,10 @@ private:
 };
 // The signal received, or 0.
 int InterruptSignal();
+// Sends the signal received, if any, to one thread of the program, so that a
+// wait of its own (opening a FIFO, reading a pipe) gives up too: the kernel
+// hands a signal to one thread only, whichever it picks.
+void PassInterruptTo(pthread_t thread);
 // Ends the program by the signal received, as the shell expects of an
 // interrupted program: default action restored, the signal raised again.
 [[noreturn]] void EndByInterruptSignal();

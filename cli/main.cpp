@@ -6,13 +6,12 @@
 #include <string>
 #include <unistd.h>
 
+#include "cli/batch_conversion.h"
 #include "cli/batch_plan.h"
 #include "cli/command_line.h"
 #include "cli/console.h"
 #include "cli/info_command.h"
-#include "cli/input_conversion.h"
 #include "cli/interrupt.h"
-#include "cli/recording_findings.h"
 #include "cli/result_line.h"
 
 namespace {
@@ -32,20 +31,7 @@ int ConvertAll(const CommandLine& line) {
   Console console(STDERR_FILENO, ::isatty(STDERR_FILENO) == 1, line.quiet);
   const auto start = std::chrono::steady_clock::now();
   const std::vector<PlannedInput> plan = PlanBatch(line);
-  BatchTally tally;
-  for (const PlannedInput& planned : plan) {
-    if (InterruptSignal() != 0) {
-      ++tally.notStarted;
-      continue;
-    }
-    RecordingFindings findings;
-    ConversionFacts facts = planned.decision == PlannedInput::Decision::Convert
-                                ? InputConversion(planned.job, console).Run(&findings)
-                                : FactsOfUnconverted(planned);
-    facts.findings = findings.Text();
-    console.Report(ComposeResultLine(facts), facts.IsError());
-    tally.Add(facts);
-  }
+  BatchTally tally = ConvertBatch(plan, line.jobs, console);
   tally.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (plan.size() > 1)
     console.Report(ComposeSummaryLine(tally), false);

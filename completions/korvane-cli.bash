@@ -16,10 +16,14 @@ _korvane_cli() {
       mapfile -t COMPREPLY < <(compgen -W "mkv mp4 ts" -- "$cur")
       return
       ;;
+    -j | --jobs)
+      mapfile -t COMPREPLY < <(compgen -W "$(seq 1 "$(nproc 2>/dev/null || echo 4)")" -- "$cur")
+      return
+      ;;
   esac
   $split && return
 
-  local options="-o --output= -n --no-clobber -q --quiet --m2v --format= --demux --info --json -h --help --version --"
+  local options="-o --output= -j --jobs= -n --no-clobber -q --quiet --m2v --format= --demux --info --json -h --help --version --"
   local word
   for word in "${words[@]:1:cword-1}"; do
     if [[ $word == -- ]]; then  # after "--" every word is an input

@@ -4,7 +4,8 @@
 #   - the format check (.clang-format);
 #   - release, warnings as errors: all tests, then clang-tidy (.clang-tidy);
 #   - sanitize: all tests again under AddressSanitizer and UndefinedBehaviorSanitizer;
-#   - tsan: conversions on two threads at once under ThreadSanitizer;
+#   - tsan: conversions on two threads at once, and korvane-cli -j batches,
+#     under ThreadSanitizer;
 #   - core: the conversion core and korvane-cli without Qt.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -29,7 +30,7 @@ cmake --preset sanitize
 cmake --build --preset sanitize -j "$jobs"
 ctest --preset sanitize -j "$jobs"
 
-echo "== ThreadSanitizer build, conversions on two threads"
+echo "== ThreadSanitizer build, conversions on two threads, korvane-cli -j"
 cmake --preset tsan
 cmake --build --preset tsan -j "$jobs"
 ctest --preset tsan -j "$jobs"

@@ -1,15 +1,17 @@
 """Several inputs in one command: conflicts between them are refused before anything is
-converted, -n skips what exists, and a summary line closes the batch."""
+converted, -n skips what exists, and a summary line closes the batch. With -j several inputs
+convert at once, with the same outputs, lines, summary and exit status as one at a time."""
 
 import os
 import re
 import unittest
 
-from cli_support import CliCase, recording
+from cli_support import SAMPLE, CliCase, recording
 
 REC = recording()
 OLD = b"an earlier output\n"
 SUMMARY = re.compile(r"korvane-cli: (\d+) converted, (\d+) failed, (\d+) skipped; (\d+) bytes in \d+\.\d s")
+SAMPLE_BYTES = SAMPLE.read_bytes()
 
 
 class Conflicts(CliCase):
@@ -83,6 +85,72 @@ class Summary(CliCase):
         self.write("a.pva", REC)
         self.assertEqual(self.cli("a.pva").stderr, 'a.pva: converted to "a.pva.mpg"; 0.120 s\n')
         self.assertEqual(self.cli("-q", "a.pva", "a.pva").stderr, "a.pva: refused: named twice\n")
+
+
+class AtOnce(CliCase):
+    """-j N against -j 1 over a batch of real content with every kind of result in it."""
+
+    FILES = {
+        "whole.pva": SAMPLE_BYTES,
+        "long.pva": SAMPLE_BYTES * 8,
+        "cut.pva": SAMPLE_BYTES[:-100],
+        "damaged.pva": SAMPLE_BYTES + b"XV" + bytes(20),
+        "picture.png": b"\x89PNG\r\n\x1a\n" + bytes(100),
+        "empty.pva": b"",
+        "kept.pva": SAMPLE_BYTES,
+        "again.pva": SAMPLE_BYTES[: len(SAMPLE_BYTES) // 2],
+    }
+    INPUTS = ["whole.pva", "long.pva", "cut.pva", "damaged.pva", "picture.png", "missing.pva", "empty.pva",
+              "kept.pva", "whole.pva", "again.pva"]
+
+    def run_batch(self, jobs, mode):
+        """Exit status, standard error without the batch's time, and every file afterwards."""
+        self.new_folder()
+        for name, data in self.FILES.items():
+            self.write(name, data)
+        # -n keeps what is there: an output of the earlier run for kept.pva.
+        for output in ("kept.pva.mpg", "kept.pva.m2v", "kept.pva.ts", "kept.pva.mp2"):
+            self.write(output, OLD)
+        result = self.cli("-n", "-j", str(jobs), *mode, *self.INPUTS)
+        stderr = re.sub(r" in \d+\.\d s$", " in (time)", result.stderr.rstrip("\n"))
+        files = {name: self.read(name) for name in self.listing()}
+        return result.returncode, stderr, files
+
+    def test_outputs_lines_summary_and_status_as_one_at_a_time(self):
+        for mode in ([], ["--m2v"], ["--format", "ts"], ["--demux"]):
+            with self.subTest(mode=mode):
+                status, stderr, files = self.run_batch(1, mode)
+                self.assertEqual(status, 1)
+                self.assertEqual(SUMMARY.fullmatch(stderr.splitlines()[-1].replace("(time)", "0.0 s")).groups()[:3],
+                                 ("4", "5", "1"), stderr)
+                for jobs in (2, 3):
+                    self.assertEqual(self.run_batch(jobs, mode), (status, stderr, files), f"-j {jobs}")
+
+    def test_lines_are_whole_and_each_names_its_input(self):
+        status, stderr, _ = self.run_batch(4, [])
+        lines = stderr.splitlines()
+        self.assertEqual(len(lines), len(self.INPUTS) + 1)
+        for line, name in zip(lines, self.INPUTS):
+            self.assertTrue(line.startswith(name + ": "), line)
+            rest = line[len(name) + 2:]
+            self.assertEqual([other for other in self.INPUTS if other + ": " in rest], [], "another line inside it")
+            self.assertNotIn("korvane-cli: ", rest)
+        self.assertRegex(lines[-1], r"^korvane-cli: \d+ converted")
+
+    def test_info_reads_at_once_and_reports_in_the_order_given(self):
+        self.new_folder()
+        for name, data in self.FILES.items():
+            self.write(name, data)
+        for form in ([], ["--json"]):
+            with self.subTest(form=form):
+                one_by_one, at_once = (self.cli("--info", *form, "-j", str(jobs), *self.INPUTS) for jobs in (1, 3))
+                self.assertEqual(one_by_one.returncode, 1)
+                self.assertEqual((at_once.returncode, at_once.stdout, at_once.stderr),
+                                 (one_by_one.returncode, one_by_one.stdout, one_by_one.stderr))
+
+    def test_a_batch_of_one_is_unchanged(self):
+        self.write("whole.pva", SAMPLE_BYTES)
+        self.assertEqual(self.cli("-j", "8", "whole.pva").stderr, 'whole.pva: converted to "whole.pva.mpg"; 3.746 s\n')
 
 
 if __name__ == "__main__":

@@ -19,6 +19,17 @@ class OptionForms(CliCase):
                 self.assertEqual(result.stderr, 'rec.pva: converted to "out.mpg"; 0.120 s\n')
                 self.assertEqual(self.listing(), ["out.mpg", "rec.pva"])
 
+    def test_each_form_of_the_jobs_option(self):
+        self.write("a.pva", REC)
+        self.write("b.pva", REC)
+        lines = ['a.pva: converted to "a.pva.mpg"; 0.120 s', 'b.pva: converted to "b.pva.mpg"; 0.120 s']
+        for form in (["-j", "2"], ["-j2"], ["--jobs", "2"], ["--jobs=2"], ["-nj2"], ["a.pva", "-j", "64"]):
+            with self.subTest(form=form):
+                result = self.cli(*form, *[name for name in ("a.pva", "b.pva") if name not in form])
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(result.stderr.splitlines()[:2], lines if "-nj2" not in form else [
+                    'a.pva: skipped: "a.pva.mpg" exists', 'b.pva: skipped: "b.pva.mpg" exists'])
+
     def test_double_dash_ends_the_options(self):
         self.write("-q", REC)
         result = self.cli("--", "-q")
@@ -34,7 +45,7 @@ class OptionForms(CliCase):
         result = self.cli("--help")
         self.assertEqual(result.returncode, 0)
         text = result.stdout.decode()
-        for word in ("-o, --output=OUT", "-o -", "-n, --no-clobber", "-q, --quiet", "--m2v", "-h, --help",
+        for word in ("-o, --output=OUT", "-o -", "-n, --no-clobber", "-j, --jobs=N", "-q, --quiet", "--m2v", "-h, --help",
                      "--version", "--  ", "Exit status: 0", "1 when", "2 on a usage error", "not a PVA recording",
                      "holds no PVA packets", "stopped at a damaged packet at byte N"):
             self.assertIn(word, text)
@@ -58,6 +69,18 @@ class UsageErrors(CliCase):
         (["--quiet=yes", "rec.pva"], "option --quiet takes no value"),
         (["-o", "x.mpg", "rec.pva", "rec.pva"], "-o takes a single input file"),
         (["-"], "reading standard input (-) needs -o FILE, or -o - for standard output"),
+        (["-j", "0", "rec.pva"], '-j takes a number from 1 to 64, not "0"'),
+        (["--jobs=65", "rec.pva"], '-j takes a number from 1 to 64, not "65"'),
+        (["-j", "-1", "rec.pva"], '-j takes a number from 1 to 64, not "-1"'),
+        (["-j02", "rec.pva"], '-j takes a number from 1 to 64, not "02"'),
+        (["-j", "2x", "rec.pva"], '-j takes a number from 1 to 64, not "2x"'),
+        (["--jobs=", "rec.pva"], '-j takes a number from 1 to 64, not ""'),
+        (["-j", "99999999999999999999", "rec.pva"], '-j takes a number from 1 to 64, not "99999999999999999999"'),
+        (["rec.pva", "-j"], "option -j needs a number of jobs"),
+        (["-j2", "--jobs", "3", "rec.pva"], "-j given more than once"),
+        # At most one input may use standard input or output, -j or not.
+        (["-j", "2", "-o", "-", "rec.pva", "rec.pva"], "-o takes a single input file"),
+        (["-j", "2", "-", "rec.pva"], "reading standard input (-) needs -o FILE, or -o - for standard output"),
     ]
 
     def test_cases(self):
@@ -68,7 +91,7 @@ class UsageErrors(CliCase):
                 self.assertEqual(result.returncode, 2)
                 self.assertEqual(result.stderr.splitlines()[:2], [
                     f"korvane-cli: {error}",
-                    "Usage: korvane-cli [-n] [-q] [--m2v | --demux | --format mkv|mp4|ts] [-o OUT] FILE..."])
+                    "Usage: korvane-cli [-n] [-q] [-j N] [--m2v | --demux | --format mkv|mp4|ts] [-o OUT] FILE..."])
                 self.assertEqual(self.listing(), ["rec.pva"], "nothing written")
 
 

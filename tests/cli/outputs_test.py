@@ -120,6 +120,60 @@ class Interrupts(CliCase):
         self.assertEqual(self.read("keep.mpg"), KEEP)
         self.assertEqual(self.listing(), ["keep.mpg", "rec.pva"])
 
+    def wait_for_temporaries(self, process, count):
+        """The temporary outputs, once that many runs have written into theirs."""
+        deadline = time.monotonic() + 30
+        while time.monotonic() < deadline:
+            written = [name for name in self.listing()
+                       if name.endswith(".part") and (self.dir / name).exists() and (self.dir / name).stat().st_size > 0]
+            if len(written) >= count:
+                return written
+            self.assertIsNone(process.poll(), "the batch ended before it could be interrupted")
+            time.sleep(0.0005)
+        self.fail(f"fewer than {count} temporary outputs appeared")
+
+    def test_sigint_stops_every_conversion_of_a_batch_at_once(self):
+        data = large_recording(48)
+        for name in ("a.pva", "b.pva"):
+            self.write(name, data)
+            self.write(name + ".mpg", KEEP)
+        self.write("c.pva", REC)
+        with subprocess.Popen([CLI, "-j", "2", "a.pva", "b.pva", "c.pva"], cwd=self.dir,
+                              stderr=subprocess.PIPE) as process:
+            self.wait_for_temporaries(process, 2)
+            process.send_signal(signal.SIGINT)
+            stderr = process.stderr.read().decode()
+            self.assertEqual(process.wait(timeout=30), -signal.SIGINT)
+        lines = stderr.splitlines()
+        self.assertEqual(len(lines), 3, stderr)
+        for line, name in zip(lines, ("a.pva", "b.pva")):
+            match = re.fullmatch(rf'{name}: interrupted at byte (\d+); "{name}.mpg" is left as it was', line)
+            self.assertIsNotNone(match, stderr)
+            self.assertLess(int(match.group(1)), len(data), "caught in the middle")
+        self.assertRegex(lines[2], r"^korvane-cli: 0 converted, 2 failed, 0 skipped, 1 not started; ")
+        self.assertEqual(self.listing(), ["a.pva", "a.pva.mpg", "b.pva", "b.pva.mpg", "c.pva"])
+        for name in ("a.pva.mpg", "b.pva.mpg"):
+            self.assertEqual(self.read(name), KEEP)
+
+    def test_sigint_ends_a_conversion_waiting_for_a_fifo_beside_another(self):
+        # The kernel gives the signal to one thread; the one that waits for the FIFO's writer
+        # must hear of it too.
+        os.mkfifo(self.dir / "in.fifo")
+        self.write("rec.pva", REC)
+        with subprocess.Popen([CLI, "-j", "2", "in.fifo", "rec.pva"], cwd=self.dir,
+                              stderr=subprocess.PIPE) as process:
+            deadline = time.monotonic() + 30
+            while not (self.dir / "rec.pva.mpg").exists() and time.monotonic() < deadline:
+                time.sleep(0.001)
+            process.send_signal(signal.SIGINT)
+            try:
+                self.assertEqual(process.wait(timeout=10), -signal.SIGINT)
+            finally:
+                process.kill()
+            stderr = process.stderr.read().decode()
+        self.assertEqual(stderr.splitlines()[:2], ['in.fifo: interrupted at byte 0; "in.fifo.mpg" is left as it was',
+                                                   'rec.pva: converted to "rec.pva.mpg"; 0.120 s'])
+        self.assertEqual(self.listing(), ["in.fifo", "rec.pva", "rec.pva.mpg"])
 
 class Replacing(CliCase):
     def test_a_finished_conversion_replaces_the_output(self):

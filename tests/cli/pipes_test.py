@@ -59,7 +59,7 @@ class SameBytesAsFiles(CliCase):
 
     def test_every_way(self):
         for recording_name, data in RECORDINGS.items():
-            for mode in ([], ["--m2v"]):
+            for mode in ([], ["--m2v"], ["-j", "2"]):
                 for way, (convert, line) in self.WAYS.items():
                     with self.subTest(recording=recording_name, mode=mode, way=way):
                         self.new_folder()

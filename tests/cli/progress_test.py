@@ -90,6 +90,31 @@ class ProgressLine(CliCase):
                 if columns >= 50:
                     self.assertRegex(bars[0], r"\[\.+\]   0% *$")
 
+    def test_a_batch_at_once_draws_one_line_for_all_its_inputs(self):
+        names = ["a.pva", "b.pva", "c.pva"]
+        for name in names:
+            self.write(name, large_recording(4))
+        for columns in (80, 30):
+            with self.subTest(columns=columns):
+                terminal = Terminal(columns)
+                self.assertEqual(terminal.start([CLI, "-j", "2", *names], cwd=self.dir).wait(timeout=30), 0)
+                terminal.reader.join(timeout=30)
+                os.close(terminal.controller)
+                lines, bars = [], []
+                for piece in terminal.received.decode().replace("\r\n", "\n").split(CLEAR):
+                    *whole, partial = piece.split("\n")
+                    lines += whole
+                    if partial:
+                        bars.append(partial)
+                self.assertEqual(lines[:3], [f'{name}: converted to "{name}.mpg"; 3.960 s' for name in names])
+                self.assertRegex(lines[3], r"^korvane-cli: 3 converted, 0 failed, 0 skipped; ")
+                self.assertTrue(bars)
+                for bar in bars:
+                    self.assertLessEqual(len(bar), columns - 1, bar)
+                    self.assertRegex(bar, r"^[0-3]/3 done ")
+                if columns == 80:
+                    self.assertRegex(bars[-1], r"^3/3 done \[#+\] 100% ")
+
     def test_quiet_draws_nothing(self):
         self.write("rec.pva", recording())
         terminal = Terminal(80)

@@ -1,0 +1,64 @@
+#include "cli/batch_conversion.h"
+
+#include <optional>
+
+#include "cli/batch_progress.h"
+#include "cli/input_conversion.h"
+#include "cli/interrupt.h"
+#include "cli/ordered_workers.h"
+#include "cli/recording_findings.h"
+
+namespace korvane::cli {
+namespace {
+
+// What became of one planned input; its line ends with what the analysis of
+// the recording found.
+ConversionFacts Settle(const PlannedInput& planned, Console* progressConsole, RunObserver* follower) {
+  if (planned.decision != PlannedInput::Decision::Convert)
+    return FactsOfUnconverted(planned);
+  RecordingFindings findings;
+  std::vector<RunObserver*> observers{&findings};
+  if (follower)
+    observers.push_back(follower);
+  ConversionFacts facts = InputConversion(planned.job, progressConsole).Run(observers);
+  facts.findings = findings.Text();
+  return facts;
+}
+
+} // namespace
+
+BatchTally ConvertBatch(const std::vector<PlannedInput>& plan, unsigned jobs, Console& console) {
+  const bool atOnce = jobs > 1 && plan.size() > 1;
+  std::optional<BatchProgress> progress;
+  if (atOnce)
+    progress.emplace(plan);
+  // Each item's facts are written by its worker and read once it is done.
+  std::vector<std::optional<ConversionFacts>> facts(plan.size());
+  BatchTally tally;
+
+  ItemCalls calls;
+  calls.work = [&](std::size_t item) {
+    if (InterruptSignal() != 0)
+      return;
+    if (!atOnce) {
+      facts[item] = Settle(plan[item], &console, nullptr);
+      return;
+    }
+    facts[item] = Settle(plan[item], nullptr, &progress->Follower(item));
+    progress->Finished(item, *facts[item]);
+  };
+  calls.deliver = [&](std::size_t item) {
+    if (!facts[item]) {
+      ++tally.notStarted;
+      return;
+    }
+    console.Report(ComposeResultLine(*facts[item]), facts[item]->IsError());
+    tally.Add(*facts[item]);
+  };
+  if (atOnce)
+    calls.tick = [&] { progress->Draw(console); };
+  RunInItemOrder(plan.size(), jobs, calls);
+  return tally;
+}
+
+} // namespace korvane::cli
