@@ -6,26 +6,13 @@
 #include <unistd.h>
 
 #include "cli/interrupt.h"
+#include "platform/descriptor_transfer.h"
 
 namespace korvane::cli {
 namespace {
 
 constexpr std::size_t kChunk = 1 << 20;
 constexpr int kPipeCapacity = 1 << 20;
-
-int WriteAll(int fd, const unsigned char* bytes, std::size_t count) {
-  while (count > 0) {
-    const ssize_t put = ::write(fd, bytes, count);
-    if (put < 0) {
-      if (errno == EINTR)
-        continue;
-      return errno;
-    }
-    bytes += put;
-    count -= static_cast<std::size_t>(put);
-  }
-  return 0;
-}
 
 // Copies from one descriptor to the other until the source ends: 0 then, or
 // the errno of the failed call. splice moves the bytes inside the kernel where
@@ -54,7 +41,7 @@ int CopyUntilEnd(int from, int to) {
         continue;
       return errno;
     }
-    if (const int error = WriteAll(to, buffer.get(), static_cast<std::size_t>(got)); error != 0)
+    if (const int error = WriteFully(to, buffer.get(), static_cast<std::size_t>(got)); error != 0)
       return error;
   }
 }
@@ -145,7 +132,7 @@ namespace {
 
 void PassInput(InputRelay::Shared& shared) {
   // EPIPE: the run stopped reading before the end, which is no read error.
-  int error = WriteAll(shared.writeEnd, shared.alreadyRead.data(), shared.alreadyRead.size());
+  int error = WriteFully(shared.writeEnd, shared.alreadyRead.data(), shared.alreadyRead.size());
   if (error == 0)
     error = CopyUntilEnd(shared.source, shared.writeEnd);
   if (error != 0 && error != EPIPE)
