@@ -9,7 +9,7 @@ namespace {
 
 enum class Option { Output, Jobs, NoClobber, Quiet, Help, Version, ElementaryStream, Demux, Format, Info, Json };
 
-struct OptionSpec {
+struct OptionEntry {
   char shortName; // 0: long form only
   std::string_view longName;
   bool takesValue;
@@ -18,30 +18,30 @@ struct OptionSpec {
 };
 
 constexpr std::array kOptions{
-    OptionSpec{'o', "output", true, Option::Output, "a file name"},
-    OptionSpec{'j', "jobs", true, Option::Jobs, "a number of jobs"},
-    OptionSpec{'n', "no-clobber", false, Option::NoClobber},
-    OptionSpec{'q', "quiet", false, Option::Quiet},
-    OptionSpec{'h', "help", false, Option::Help},
-    OptionSpec{0, "version", false, Option::Version},
-    OptionSpec{0, "m2v", false, Option::ElementaryStream},
-    OptionSpec{0, "demux", false, Option::Demux},
-    OptionSpec{0, "format", true, Option::Format, "a format: mkv, mp4 or ts"},
-    OptionSpec{0, "info", false, Option::Info},
-    OptionSpec{0, "json", false, Option::Json},
+    OptionEntry{'o', "output", true, Option::Output, "a file name"},
+    OptionEntry{'j', "jobs", true, Option::Jobs, "a number of jobs"},
+    OptionEntry{'n', "no-clobber", false, Option::NoClobber},
+    OptionEntry{'q', "quiet", false, Option::Quiet},
+    OptionEntry{'h', "help", false, Option::Help},
+    OptionEntry{0, "version", false, Option::Version},
+    OptionEntry{0, "m2v", false, Option::ElementaryStream},
+    OptionEntry{0, "demux", false, Option::Demux},
+    OptionEntry{0, "format", true, Option::Format, "a format: mkv, mp4 or ts"},
+    OptionEntry{0, "info", false, Option::Info},
+    OptionEntry{0, "json", false, Option::Json},
 };
 
-const OptionSpec* FindShort(char name) {
-  for (const OptionSpec& spec : kOptions)
-    if (spec.shortName != 0 && spec.shortName == name)
-      return &spec;
+const OptionEntry* FindShort(char name) {
+  for (const OptionEntry& entry : kOptions)
+    if (entry.shortName != 0 && entry.shortName == name)
+      return &entry;
   return nullptr;
 }
 
-const OptionSpec* FindLong(std::string_view name) {
-  for (const OptionSpec& spec : kOptions)
-    if (spec.longName == name)
-      return &spec;
+const OptionEntry* FindLong(std::string_view name) {
+  for (const OptionEntry& entry : kOptions)
+    if (entry.longName == name)
+      return &entry;
   return nullptr;
 }
 
@@ -126,37 +126,37 @@ private:
   std::string ReadLong(CommandLine& line, std::string_view body) {
     const auto equals = body.find('=');
     const std::string_view name = body.substr(0, equals);
-    const OptionSpec* spec = FindLong(name);
-    if (!spec)
+    const OptionEntry* entry = FindLong(name);
+    if (!entry)
       return "unknown option --" + std::string(name);
     if (equals != std::string_view::npos) {
-      if (!spec->takesValue)
+      if (!entry->takesValue)
         return "option --" + std::string(name) + " takes no value";
-      return Apply(line, spec->option, body.substr(equals + 1));
+      return Apply(line, entry->option, body.substr(equals + 1));
     }
-    if (!spec->takesValue)
-      return Apply(line, spec->option, {});
+    if (!entry->takesValue)
+      return Apply(line, entry->option, {});
     if (m_next >= m_argc)
-      return "option --" + std::string(name) + " needs " + std::string(spec->valueName);
-    return Apply(line, spec->option, m_argv[m_next++]);
+      return "option --" + std::string(name) + " needs " + std::string(entry->valueName);
+    return Apply(line, entry->option, m_argv[m_next++]);
   }
 
   // "-nq", "-oFILE", "-nqo FILE": flags, the last of them may take a value.
   std::string ReadShortGroup(CommandLine& line, std::string_view group) {
     for (std::size_t at = 0; at < group.size(); ++at) {
-      const OptionSpec* spec = FindShort(group[at]);
-      if (!spec)
+      const OptionEntry* entry = FindShort(group[at]);
+      if (!entry)
         return "unknown option -" + std::string(1, group[at]);
-      if (!spec->takesValue) {
-        if (std::string error = Apply(line, spec->option, {}); !error.empty())
+      if (!entry->takesValue) {
+        if (std::string error = Apply(line, entry->option, {}); !error.empty())
           return error;
         continue;
       }
       if (at + 1 < group.size())
-        return Apply(line, spec->option, group.substr(at + 1));
+        return Apply(line, entry->option, group.substr(at + 1));
       if (m_next >= m_argc)
-        return "option -" + std::string(1, group[at]) + " needs " + std::string(spec->valueName);
-      return Apply(line, spec->option, m_argv[m_next++]);
+        return "option -" + std::string(1, group[at]) + " needs " + std::string(entry->valueName);
+      return Apply(line, entry->option, m_argv[m_next++]);
     }
     return {};
   }
