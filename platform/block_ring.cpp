@@ -3,7 +3,7 @@
 namespace korvane {
 
 BlockRing::BlockRing(std::size_t blockCount, std::size_t blockSize)
-    : m_count(blockCount), m_blockSize(blockSize),
+    : m_count(blockCount), m_blockSize(blockSize), m_wakeAfter((blockCount + 1) / 2),
       m_memory(std::make_unique_for_overwrite<unsigned char[]>(blockCount * blockSize)), m_sizes(blockCount),
       m_errors(blockCount) {}
 
@@ -14,14 +14,17 @@ unsigned char* BlockRing::AcquireFree() {
 }
 
 void BlockRing::Publish(std::size_t size, int error) {
+  bool wake = false;
   {
     const std::lock_guard guard(m_lock);
     const std::size_t slot = m_published % m_count;
     m_sizes[slot] = size;
     m_errors[slot] = error;
     ++m_published;
+    wake = m_published - m_taken >= m_wakeAfter;
   }
-  m_filledBlock.notify_one();
+  if (wake)
+    m_filledBlock.notify_one();
 }
 
 void BlockRing::EndPublishing() {
@@ -42,11 +45,14 @@ std::optional<BlockRing::Filled> BlockRing::AcquireFilled() {
 }
 
 void BlockRing::Release() {
+  bool wake = false;
   {
     const std::lock_guard guard(m_lock);
     m_released = m_taken;
+    wake = m_count - (m_published - m_released) >= m_wakeAfter;
   }
-  m_freeBlock.notify_one();
+  if (wake)
+    m_freeBlock.notify_one();
 }
 
 void BlockRing::Abandon() {

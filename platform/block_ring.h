@@ -54,6 +54,10 @@ private:
 
   const std::size_t m_count;
   const std::size_t m_blockSize;
+  // A side that waits is woken only once this many blocks are ready for it,
+  // so each wake-up does several blocks' work: a thread switch costs about as
+  // much as copying a block.
+  const std::size_t m_wakeAfter;
   std::unique_ptr<unsigned char[]> m_memory;
   std::vector<std::size_t> m_sizes;
   std::vector<int> m_errors;

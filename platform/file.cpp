@@ -17,9 +17,10 @@ namespace korvane {
 namespace {
 
 // Blocks in flight per direction: one in the caller's hands, one in the
-// system call, one to spare for the moments either side falls behind.
-constexpr std::size_t kReadAheadBlocks = 3;
-constexpr std::size_t kWriteBehindBlocks = 3;
+// system call, and two so that a waiting side is woken for two blocks at once
+// rather than for each one.
+constexpr std::size_t kReadAheadBlocks = 4;
+constexpr std::size_t kWriteBehindBlocks = 4;
 
 const char* OperationVerb(FileError::Operation operation) {
   switch (operation) {
