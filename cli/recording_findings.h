@@ -10,7 +10,9 @@
 namespace korvane::cli {
 
 // Follows a conversion's run with an analysis of the recording, packet by
-// packet as the run reads them, for the end of its result line.
+// packet as the run reads them, for the end of its result line. The line tells
+// the duration and the damage, not the pictures, so the video is read only as
+// far as its format (its frame rate ends the duration).
 class RecordingFindings final : public RunObserver {
 public:
   void PacketRead(const std::uint8_t* packet, std::size_t length, std::uint64_t offset) override {
@@ -24,7 +26,7 @@ public:
   std::string Text() const;
 
 private:
-  report::RecordingAnalyzer m_analyzer;
+  report::RecordingAnalyzer m_analyzer{report::VideoScan::FormatOnly};
 };
 
 } // namespace korvane::cli

@@ -18,6 +18,8 @@ namespace korvane::report {
 // allocated per packet.
 class RecordingAnalyzer {
 public:
+  explicit RecordingAnalyzer(VideoScan videoScan = VideoScan::FormatAndPictures) : m_videoStream(videoScan) {}
+
   // One whole packet, header first, before anyone rewrites it; offset is where
   // it begins in the input.
   void Packet(const std::uint8_t* packet, std::size_t length, std::uint64_t offset);

@@ -10,6 +10,8 @@ namespace korvane::report {
 static_assert(kSequenceHeaderBytes >= kSequenceExtensionBytes && kSequenceHeaderBytes >= kPictureHeaderBytes);
 
 void VideoStreamScanner::Feed(const std::uint8_t* bytes, std::size_t size) {
+  if (m_scan == VideoScan::FormatOnly && m_sequenceHeader && m_codecKnown)
+    return;
   std::size_t at = 0;
   if (m_codeNext && size > 0) {
     m_codeNext = false;
@@ -103,7 +105,7 @@ void VideoStreamScanner::Captured() {
     m_codecKnown = true;
     break;
   case Capture::PictureHeader:
-    if (ParsePictureCodingType(m_bytes.data(), m_have))
+    if (m_scan == VideoScan::FormatAndPictures && ParsePictureCodingType(m_bytes.data(), m_have))
       ++m_pictures;
     break;
   case Capture::None: break;

@@ -32,8 +32,9 @@ Bytes Mp2Frame() {
 const Bytes kSequenceStart = {0x00, 0x00, 0x01, 0xB3, 0x2D, 0x02, 0x40, 0x23, 0xFF, 0xFF, 0xE2,
                               0x80, 0x00, 0x00, 0x01, 0xB5, 0x14, 0x8A, 0x00, 0x01, 0x00, 0x00};
 
-RecordingReport Analyze(const std::vector<Bytes>& packets, InputEnd end = {}) {
-  RecordingAnalyzer analyzer;
+RecordingReport Analyze(const std::vector<Bytes>& packets, InputEnd end = {},
+                        VideoScan videoScan = VideoScan::FormatAndPictures) {
+  RecordingAnalyzer analyzer(videoScan);
   std::uint64_t offset = 0;
   for (const Bytes& packet : packets) {
     analyzer.Packet(packet.data(), packet.size(), offset);
@@ -133,6 +134,28 @@ TEST(RecordingAnalyzer, ReadsFormatsAndCountsPacketsFramesAndPictures) {
   EXPECT_EQ(report.audio.format->sampleRate, 48000u);
   EXPECT_EQ(report.audio.frames, 3u);
   EXPECT_FALSE(report.damage.Any());
+}
+
+TEST(RecordingAnalyzer, ReadingVideoOnlyToItsFormatChangesNothingButThePictureCount) {
+  const Bytes picture = {0x00, 0x00, 0x01, 0x00, 0x00, 0x0F, 0xFF, 0xF8};
+  // The sequence_extension comes in a packet of its own.
+  const std::vector<Bytes> packets = {VideoStamp(12600, test::Slice(kSequenceStart, 0, 12)),
+                                      test::VideoPacket(Concat({test::Slice(kSequenceStart, 12, 10), picture})),
+                                      test::VideoPacket(Concat({picture, Bytes(100, 0x22)})),
+                                      AudioStart(test::AudioPes(9000, Concat({Mp2Frame(), Mp2Frame()}))),
+                                      VideoStamp(16200, picture),
+                                      AudioStart(test::Slice(test::AudioPes(13320, Mp2Frame()), 0, 100)),
+                                      AudioStart(test::AudioPes(15480, Mp2Frame()))};
+  const RecordingReport whole = Analyze(packets);
+  const RecordingReport formatOnly = Analyze(packets, {}, VideoScan::FormatOnly);
+  ASSERT_TRUE(whole.video.format && formatOnly.video.format);
+  EXPECT_TRUE(formatOnly.video.format->mpeg2) << "the sequence_extension was still read";
+  EXPECT_EQ(formatOnly.video.format->frameRate.numerator, whole.video.format->frameRate.numerator);
+  EXPECT_EQ(formatOnly.video.format->width, whole.video.format->width);
+  EXPECT_EQ(formatOnly.duration, whole.duration);
+  EXPECT_EQ(formatOnly.damage.incompleteAudioPes, 1u);
+  EXPECT_EQ(whole.video.pictures, 3u);
+  EXPECT_EQ(formatOnly.video.pictures, 0u);
 }
 
 // Audio PES packets of one frame each from firstPts on, and video with a time
