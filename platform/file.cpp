@@ -142,6 +142,13 @@ std::size_t File::Read(void* destination, std::size_t count) {
   return done;
 }
 
+unsigned char* File::Unread(std::size_t& count) {
+  if (m_blockPos == m_blockFill)
+    Refill();
+  count = m_blockFill - m_blockPos;
+  return m_block + m_blockPos;
+}
+
 // The next block of the file: from the reading thread while it runs, else
 // read here. The thread starts after a first full block, so a file that fits
 // one block never gets one; once it has handed out the end of the file, each

@@ -66,6 +66,13 @@ public:
 
   // Reads up to count bytes; fewer only at the end of the file, 0 there.
   std::size_t Read(void* destination, std::size_t count);
+  // The bytes read from the file but not yet handed out, where they lie in the
+  // object's own block, without a copy: count of them (at least 1 unless the
+  // file has ended; the block is refilled first when it is used up). They may
+  // be changed in place and stay valid until the next Read, Unread or Skip.
+  unsigned char* Unread(std::size_t& count);
+  // Hands out count of the bytes Unread() showed, as Read would have.
+  void Skip(std::size_t count) noexcept { m_blockPos += count; }
   // Writes all count bytes or raises. A count of 0 writes nothing.
   void Write(const void* source, std::size_t count);
   // Flushes what is buffered and closes; raises when either fails.

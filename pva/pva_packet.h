@@ -40,8 +40,10 @@ struct PvaPacketHeader {
 
 inline bool HasPvaSync(const std::uint8_t* packet) { return packet[0] == PVA_SYNC_0 && packet[1] == PVA_SYNC_1; }
 
-// Cuts a PVA file into packets, strictly forward, one packet at a time into a
-// caller's buffer of PVA_MAX_PACKET_SIZE bytes.
+// Cuts a PVA file into packets, strictly forward, one packet at a time. A
+// packet that lies whole in the file's block is handed on where it lies; one
+// that spans two blocks, or is cut or damaged, is gathered in a caller's buffer
+// of PVA_MAX_PACKET_SIZE bytes.
 class PvaPacketReader {
 public:
   enum class Status {
@@ -58,6 +60,9 @@ public:
     // The end of the file cut this packet short: a Packet with its payload
     // cut, or an EndOfInput after 1 to 7 header bytes (bytesRead of them).
     bool cutShort = false;
+    // Where the packet lies: in the file's own block when it lies whole in
+    // it, else in the caller's buffer. Valid until the next call of Next.
+    std::uint8_t* packet = nullptr;
   };
 
   explicit PvaPacketReader(File& input) : m_input(input) {}

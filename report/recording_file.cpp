@@ -23,7 +23,7 @@ RecordingReport AnalyzeRecording(File& input) {
         end.cutShortBytes = next.bytesRead;
       break;
     }
-    analyzer.Packet(packet, next.totalLength, end.offset);
+    analyzer.Packet(next.packet, next.totalLength, end.offset);
     end.offset += next.bytesRead;
     if (next.cutShort) {
       end.cutShortBytes = next.bytesRead;

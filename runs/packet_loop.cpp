@@ -102,14 +102,14 @@ InputEnd ReadPackets(File& input, RunHost& host, ProgressReporter& progress, std
           next.status == PvaPacketReader::Status::BadSync ? InputEnd::Reason::BadSync : InputEnd::Reason::Oversized;
       break;
     }
-    host.PacketRead(packet, next.totalLength, end.offset);
+    host.PacketRead(next.packet, next.totalLength, end.offset);
     end.offset += next.bytesRead;
     if (next.cutShort) {
       end.cutShortBytes = next.bytesRead;
       end.tailHandedOn = true;
     }
     progress.Advance(next.bytesRead);
-    consume(packet, next.totalLength);
+    consume(next.packet, next.totalLength);
   }
   host.InputEnded(end);
   return end;

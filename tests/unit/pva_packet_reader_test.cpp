@@ -27,7 +27,7 @@ protected:
       if (result.status != PvaPacketReader::Status::Packet)
         break;
       if (packets)
-        packets->emplace_back(buffer, buffer + result.totalLength);
+        packets->emplace_back(result.packet, result.packet + result.totalLength);
     }
     return results;
   }
