@@ -138,7 +138,7 @@ void InputConversion::RunConversion(ConversionHost& host) {
     return;
   }
   case OutputChoice::Kind::Demux: {
-    DemuxOutput output(m_writePath, m_audioWritePath);
+    DemuxOutput output(m_writePath, m_audioWritePath, m_job.ioThreads);
     const UnitRunResult result = RunAccessUnits(host, m_readPath, output);
     m_outcome = result.outcome;
     m_nothingToWrite = !result.wroteUnits;
@@ -150,7 +150,7 @@ void InputConversion::RunConversion(ConversionHost& host) {
 }
 
 void InputConversion::Convert(const std::vector<RunObserver*>& observers) {
-  ConversionHost host([this] { return m_outputRelay && m_outputRelay->Failed(); });
+  ConversionHost host([this] { return m_outputRelay && m_outputRelay->Failed(); }, m_job.ioThreads);
   std::optional<ProgressMeter> meter;
   if (m_progressConsole && m_progressConsole->DrawsProgress())
     host.Attach(meter.emplace(*m_progressConsole, DisplayedInputName(m_job.input), m_probe.length));

@@ -22,6 +22,7 @@ struct ConversionJob {
   std::string output;      // "-": standard output; with --demux, the video
   std::string audioOutput; // with --demux, the audio
   OutputChoice choice;
+  IoThreads ioThreads = IoThreads::Allowed;
 };
 
 // The conversion of one input, self-contained: its own host, relays and

@@ -48,7 +48,7 @@ FileError::FileError(Operation operation, std::string path, int systemError)
 
 std::string DescribeFileError(const FileError& error) { return error.what(); }
 
-File::File() = default;
+File::File(IoThreads ioThreads) : m_ioThreads(ioThreads) {}
 
 File::~File() {
   if (!IsOpen())
@@ -169,7 +169,7 @@ void File::Refill() {
     }
   }
   ReadIntoOwnBlock();
-  if (m_blockFill == kBlockSize && m_regular && !m_readAhead)
+  if (m_blockFill == kBlockSize && m_regular && m_ioThreads == IoThreads::Allowed && !m_readAhead)
     StartReadAhead();
 }
 
@@ -213,7 +213,7 @@ void File::Write(const void* source, std::size_t count) {
 void File::HandOn() {
   if (!m_writeBehind) {
     Flush();
-    if (m_regular)
+    if (m_regular && m_ioThreads == IoThreads::Allowed)
       StartWriteBehind();
     return;
   }

@@ -11,6 +11,12 @@ namespace korvane {
 class ReadAhead;
 class WriteBehind;
 
+// Whether a file may read ahead or write behind on a thread of its own. A
+// host that runs as many conversions at once as the machine has cores to
+// spare says None: every core is busy converting already, and handing blocks
+// between threads would only cost time.
+enum class IoThreads { Allowed, None };
+
 // A failed read, write or close. It carries what was attempted, on which file,
 // and the system's reason, so a front end can say all three in one sentence.
 class FileError : public std::runtime_error {
@@ -44,9 +50,10 @@ private:
 // thread may be left waiting when the run ends. The thread ("korvane-read" or
 // "korvane-write" in the system's thread lists) ends when the file is closed,
 // removed or destroyed; the order of bytes and errors is the same either way.
+// With IoThreads::None the caller does all of it.
 class File {
 public:
-  File();
+  explicit File(IoThreads ioThreads = IoThreads::Allowed);
   ~File();
   File(const File&) = delete;
   File& operator=(const File&) = delete;
@@ -99,6 +106,7 @@ private:
   void StopThreads() noexcept;
   void Discard() noexcept;
 
+  IoThreads m_ioThreads;
   int m_fd = -1;
   bool m_writing = false;
   bool m_regular = false;

@@ -15,8 +15,8 @@ std::string DemuxAudioPath(const std::string& base);
 // The two files of the demux, the video elementary stream and the audio.
 class DemuxOutput final : public UnitOutput {
 public:
-  DemuxOutput(std::string videoPath, std::string audioPath)
-      : m_videoPath(std::move(videoPath)), m_audioPath(std::move(audioPath)) {}
+  DemuxOutput(std::string videoPath, std::string audioPath, IoThreads ioThreads = IoThreads::Allowed)
+      : m_videoPath(std::move(videoPath)), m_audioPath(std::move(audioPath)), m_video(ioThreads), m_audio(ioThreads) {}
 
   bool Open() override;
   streams::AccessUnitSink& Sink() override { return m_writer; }

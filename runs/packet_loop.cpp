@@ -31,8 +31,8 @@ void ProgressReporter::Advance(std::uint64_t bytes) {
 }
 
 RunOutcome ConversionRun::Execute() {
-  File input;
-  File output;
+  File input(m_host.FileIoThreads());
+  File output(m_host.FileIoThreads());
   CPvaMuxer muxer(m_host, m_allocator);
 
   if (!input.OpenRead(m_inputPath)) {

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/file.h"
 #include "platform/message_sink.h"
 
 namespace korvane {
@@ -46,6 +47,8 @@ public:
   virtual void PacketRead(const std::uint8_t* /*packet*/, std::size_t /*length*/, std::uint64_t /*offset*/) {}
   // Reading has ended; called once, before the output is finished.
   virtual void InputEnded(const InputEnd& /*end*/) {}
+  // Whether the run's files may read and write on threads of their own.
+  virtual IoThreads FileIoThreads() const { return IoThreads::Allowed; }
 };
 
 } // namespace korvane
