@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "platform/file.h"
@@ -278,6 +279,37 @@ TEST_F(RunTest, ThreadsOfALargeRunEndWithIt) {
     EXPECT_EQ(run(m_host, Input(input), m_output, BlockAllocator::Heap()), RunOutcome::Converted);
     EXPECT_GT(Output().size(), 2 * File::kBlockSize);
     EXPECT_EQ(test::FileThreadsOnceSettled(), 0u) << "a thread outlived the run";
+  }
+}
+
+// A host that keeps the run's reading and writing on the run's own thread, as
+// korvane-cli does when a batch fills every core, and looks for file threads
+// now and then while the run goes on.
+class OneThreadHost : public test::RecordingHost {
+public:
+  IoThreads FileIoThreads() const override { return IoThreads::None; }
+  void PacketRead(const std::uint8_t* packet, std::size_t length, std::uint64_t offset) override {
+    RecordingHost::PacketRead(packet, length, offset);
+    if (packetsSeen.size() % 64 == 0)
+      threadsSeen = std::max(threadsSeen, test::FileThreads());
+  }
+  std::size_t threadsSeen = 0;
+};
+
+TEST_F(RunTest, ALargeRunWithoutFileThreadsWritesTheSameBytes) {
+  const test::SyntheticRecording recording(5);
+  const Bytes input = test::Concat({recording.File(), recording.File(), recording.File()});
+  for (auto run : {&RunElementaryStream, &RunProgramStream}) {
+    m_host = {};
+    ASSERT_EQ(run(m_host, Input(input), m_output, BlockAllocator::Heap()), RunOutcome::Converted);
+    const Bytes withThreads = Output();
+    ASSERT_GT(withThreads.size(), 2 * File::kBlockSize);
+
+    OneThreadHost host;
+    ASSERT_EQ(run(host, Input(input), m_output, BlockAllocator::Heap()), RunOutcome::Converted);
+    EXPECT_EQ(host.threadsSeen, 0u);
+    EXPECT_EQ(Output(), withThreads);
+    EXPECT_EQ(host.packetsSeen, m_host.packetsSeen);
   }
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/file.h"
 #include "pva/pva_packet.h"
 #include "support/pva_builder.h"
@@ -46,6 +48,41 @@ TEST_F(PvaPacketReaderTest, CutsBackToBackPacketsIncludingEmptyAndLargest) {
   EXPECT_EQ(results[1].totalLength, 8u);
   EXPECT_EQ(results[3].status, PvaPacketReader::Status::EndOfInput);
   EXPECT_EQ(packets, (std::vector<Bytes>{a, b, c}));
+}
+
+// Packets of many sizes over several of the file's blocks: most lie whole in a
+// block and are handed on where they lie, those across a block's end are
+// gathered in the buffer; either way each arrives whole and in order.
+TEST_F(PvaPacketReaderTest, PacketsAcrossTheFilesBlocksArriveWhole) {
+  std::vector<Bytes> expected;
+  std::size_t total = 0;
+  for (std::size_t i = 0; total < 3 * File::kBlockSize; ++i) {
+    const std::size_t payload = (i * 977) % (PVA_MAX_PAYLOAD_SIZE + 1);
+    expected.push_back(
+        test::PvaPacket(static_cast<std::uint8_t>(1 + i % 2), 0, test::Pattern(payload, static_cast<std::uint8_t>(i))));
+    total += expected.back().size();
+  }
+  Bytes file;
+  for (const Bytes& packet : expected)
+    file.insert(file.end(), packet.begin(), packet.end());
+  const std::string path = m_dir.File("blocks.pva");
+  test::WriteFile(path, file);
+  File input;
+  ASSERT_TRUE(input.OpenRead(path));
+  PvaPacketReader reader(input);
+  std::uint8_t buffer[PVA_MAX_PACKET_SIZE];
+  std::size_t gathered = 0;
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    const auto result = reader.Next(buffer);
+    ASSERT_EQ(result.status, PvaPacketReader::Status::Packet) << "packet " << i;
+    ASSERT_EQ(Bytes(result.packet, result.packet + result.totalLength), expected[i]) << "packet " << i;
+    gathered += result.packet == buffer ? 1 : 0;
+    // A converter may rewrite a packet in place; what follows stays as it was.
+    std::fill_n(result.packet, result.totalLength, 0xEE);
+  }
+  EXPECT_EQ(reader.Next(buffer).status, PvaPacketReader::Status::EndOfInput);
+  EXPECT_GE(gathered, 2u) << "the packets across the blocks' ends";
+  EXPECT_LT(gathered, expected.size() / 10) << "the others are not copied";
 }
 
 TEST_F(PvaPacketReaderTest, RejectsBadSyncAndOversizedPayload) {
