@@ -34,9 +34,9 @@ ConversionFacts Settle(const PlannedInput& planned, IoThreads ioThreads, Console
 
 BatchTally ConvertBatch(const std::vector<PlannedInput>& plan, unsigned jobs, Console& console) {
   const bool atOnce = jobs > 1 && plan.size() > 1;
-  // A conversion keeps about two cores busy with its reading and writing
-  // threads. Where the batch alone fills the cores, each converter does its
-  // own reading and writing: on 2 cores, -j 2 takes a fifth less time so.
+  // A conversion keeps more than one core busy: its own, and part of another
+  // with its writing thread. Where the batch alone fills the cores, each
+  // converter writes on its own thread: the hand-over only costs time there.
   const IoThreads ioThreads =
       atOnce && jobs * 2 > std::max(1u, std::thread::hardware_concurrency()) ? IoThreads::None : IoThreads::Allowed;
   std::optional<BatchProgress> progress;

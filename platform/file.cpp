@@ -10,16 +10,13 @@
 
 #include "platform/descriptor_transfer.h"
 #include "platform/output_descriptor.h"
-#include "platform/read_ahead.h"
 #include "platform/write_behind.h"
 
 namespace korvane {
 namespace {
 
-// Blocks in flight per direction: one in the caller's hands, one in the
-// system call, and two so that a waiting side is woken for two blocks at once
-// rather than for each one.
-constexpr std::size_t kReadAheadBlocks = 4;
+// Blocks in flight: one in the caller's hands, one in the system call, and two
+// so that a waiting side is woken for two blocks at once rather than for each.
 constexpr std::size_t kWriteBehindBlocks = 4;
 
 const char* OperationVerb(FileError::Operation operation) {
@@ -64,10 +61,7 @@ File::~File() {
   Discard();
 }
 
-void File::StopThreads() noexcept {
-  m_readAhead.reset();
-  m_writeBehind.reset();
-}
+void File::StopThreads() noexcept { m_writeBehind.reset(); }
 
 void File::Discard() noexcept {
   StopThreads();
@@ -149,31 +143,10 @@ unsigned char* File::Unread(std::size_t& count) {
   return m_block + m_blockPos;
 }
 
-// The next block of the file: from the reading thread while it runs, else
-// read here. The thread starts after a first full block, so a file that fits
-// one block never gets one; once it has handed out the end of the file, each
-// refill reads here again, and so sees what a growing file has added.
+// The next block of the file. At the end of the file each refill reads again,
+// and so sees what a growing file has added.
 void File::Refill() {
   m_blockPos = 0;
-  if (m_readAhead && !m_readAhead->Ended()) {
-    const BlockRing::Filled next = m_readAhead->Next();
-    if (next.error != 0) {
-      m_failed = true;
-      m_blockFill = 0;
-      throw FileError(FileError::Operation::Read, m_path, next.error);
-    }
-    if (next.bytes != nullptr) {
-      m_block = next.bytes;
-      m_blockFill = next.size;
-      return;
-    }
-  }
-  ReadIntoOwnBlock();
-  if (m_blockFill == kBlockSize && m_regular && m_ioThreads == IoThreads::Allowed && !m_readAhead)
-    StartReadAhead();
-}
-
-void File::ReadIntoOwnBlock() {
   m_block = m_ownBlock.get();
   int error = 0;
   m_blockFill = ReadFully(m_fd, m_block, kBlockSize, error);
@@ -181,16 +154,6 @@ void File::ReadIntoOwnBlock() {
     m_failed = true;
     m_blockFill = 0;
     throw FileError(FileError::Operation::Read, m_path, error);
-  }
-}
-
-// Without memory or a thread for it, the file is read here to its end.
-void File::StartReadAhead() {
-  try {
-    auto ahead = std::make_unique<ReadAhead>(m_fd, kReadAheadBlocks, kBlockSize);
-    if (ahead->Start())
-      m_readAhead = std::move(ahead);
-  } catch (const std::bad_alloc&) {
   }
 }
 

@@ -8,13 +8,12 @@
 
 namespace korvane {
 
-class ReadAhead;
 class WriteBehind;
 
-// Whether a file may read ahead or write behind on a thread of its own. A
-// host that runs as many conversions at once as the machine has cores to
-// spare says None: every core is busy converting already, and handing blocks
-// between threads would only cost time.
+// Whether a file may write behind on a thread of its own. A host that runs as
+// many conversions at once as the machine has cores to spare says None: every
+// core is busy converting already, and handing blocks between threads would
+// only cost time.
 enum class IoThreads { Allowed, None };
 
 // A failed read, write or close. It carries what was attempted, on which file,
@@ -43,14 +42,19 @@ private:
 // that is invisible to callers except that a write error may surface at a later
 // write or at Close(), which is still before the run reports success.
 //
-// On a regular file of more than one block the blocks after the first are read
-// ahead, or written behind, by a thread of the object's own, so the copies in
-// and out of the system overlap the conversion. A pipe, a FIFO or a device is
-// read and written by the caller alone: a call there may wait for ever, and no
-// thread may be left waiting when the run ends. The thread ("korvane-read" or
-// "korvane-write" in the system's thread lists) ends when the file is closed,
+// On a regular file of more than one block the blocks after the first are
+// written behind by a thread of the object's own, so the copy out to the
+// system, with the page cache it fills, overlaps the conversion. A pipe, a
+// FIFO or a device is written by the caller alone: a call there may wait for
+// ever, and no thread may be left waiting when the run ends. The thread
+// ("korvane-write" in the system's thread lists) ends when the file is closed,
 // removed or destroyed; the order of bytes and errors is the same either way.
 // With IoThreads::None the caller does all of it.
+//
+// Reading stays with the caller: the system reads a file opened for reading
+// ahead by itself, and a block read on the thread that converts it is still in
+// that core's cache when the conversion looks at it (a reading thread of our
+// own made the conversion slower).
 class File {
 public:
   explicit File(IoThreads ioThreads = IoThreads::Allowed);
@@ -96,8 +100,6 @@ public:
 private:
   void Adopt(int fd, bool writing, bool regular);
   void Refill();
-  void ReadIntoOwnBlock();
-  void StartReadAhead();
   void HandOn();
   void StartWriteBehind();
   void FinishWriting();
@@ -113,11 +115,10 @@ private:
   bool m_failed = false;
   int m_openError = 0;
   std::string m_path;
-  std::unique_ptr<unsigned char[]> m_ownBlock; // the first block, and every block without a thread
-  unsigned char* m_block = nullptr;            // m_ownBlock or a block of the thread's ring
+  std::unique_ptr<unsigned char[]> m_ownBlock; // every block read; those written without a thread
+  unsigned char* m_block = nullptr;            // m_ownBlock or a block of the writing thread's ring
   std::size_t m_blockFill = 0;                 // bytes held in m_block (read: valid, write: pending)
   std::size_t m_blockPos = 0;                  // read: next byte to hand out
-  std::unique_ptr<ReadAhead> m_readAhead;
   std::unique_ptr<WriteBehind> m_writeBehind;
 };
 

@@ -48,9 +48,8 @@ TEST(ShortWriteTest, FileStoresEveryByteInOrderWhenTheSystemTakesFewer) {
   EXPECT_EQ(test::ReadFile(path), expected);
 }
 
-// The blocks after the first are read ahead on a thread: the failure of the
-// third block's read must still come after every byte before it, and no byte
-// after it may be handed out.
+// The failure of the third block's read comes after every byte before it, and
+// no byte after it is handed out.
 TEST(ReadFaultTest, AFailedReadSurfacesAfterEveryByteBeforeIt) {
   test::TempDir dir;
   const std::string path = dir.File("rec.pva");

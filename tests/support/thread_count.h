@@ -9,9 +9,9 @@
 
 namespace korvane::test {
 
-// The file layer's reading and writing threads that this process has now, as
-// Linux lists them by name ("korvane-read", "korvane-write"); threads of the
-// test or of a sanitizer's runtime do not count.
+// The file layer's writing threads that this process has now, as Linux lists
+// them by name ("korvane-write"); threads of the test or of a sanitizer's
+// runtime do not count.
 inline std::size_t FileThreads() {
   std::size_t count = 0;
   for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {

@@ -260,17 +260,16 @@ TEST_F(RunTest, StoppedRunRemovesItsOutputAndSaysNothing) {
   }
 }
 
-// A recording of several of the file layer's blocks is read ahead and written
-// behind on threads of the files' own: whether the run converts it or stops in
-// the middle, they end with the run.
+// The output of a recording of several of the file layer's blocks is written
+// behind on a thread of the file's own: whether the run converts it or stops
+// in the middle, the thread ends with the run.
 TEST_F(RunTest, ThreadsOfALargeRunEndWithIt) {
-  // Long enough that the reading thread still has blocks to read when the run
-  // stops, and waits for the run to take those it has read.
+  // Long enough that the writing thread is at work when the run stops.
   const test::SyntheticRecording recording(5);
   const Bytes input = test::Concat({recording.File(), recording.File(), recording.File(), recording.File()});
   for (auto run : {&RunElementaryStream, &RunProgramStream}) {
     m_host = {};
-    m_host.stopBeforePacket = static_cast<int>(recording.packets.size() / 2); // both threads are at work by then
+    m_host.stopBeforePacket = static_cast<int>(recording.packets.size() / 2); // the writing thread is at work by then
     EXPECT_EQ(run(m_host, Input(input), m_output, BlockAllocator::Heap()), RunOutcome::Stopped);
     EXPECT_FALSE(OutputExists());
     EXPECT_EQ(test::FileThreadsOnceSettled(), 0u) << "a thread outlived the stopped run";
@@ -282,7 +281,7 @@ TEST_F(RunTest, ThreadsOfALargeRunEndWithIt) {
   }
 }
 
-// A host that keeps the run's reading and writing on the run's own thread, as
+// A host that keeps the run's writing on the run's own thread, as
 // korvane-cli does when a batch fills every core, and looks for file threads
 // now and then while the run goes on.
 class OneThreadHost : public test::RecordingHost {

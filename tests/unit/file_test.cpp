@@ -14,7 +14,7 @@ using test::Bytes;
 
 // Irregular chunk sizes around the file's own block size, so every branch of
 // the block handling (fill, drain, bypass) is taken; the long one fills the
-// reading and writing threads' rings many times over.
+// writing thread's ring many times over.
 const std::size_t kChunks[] = {1, 7,    File::kBlockSize - 3, 2 * File::kBlockSize + 5, 9 * File::kBlockSize + 11,
                                8, 6144, File::kBlockSize};
 
