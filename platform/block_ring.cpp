@@ -4,8 +4,7 @@ namespace korvane {
 
 BlockRing::BlockRing(std::size_t blockCount, std::size_t blockSize)
     : m_count(blockCount), m_blockSize(blockSize), m_wakeAfter((blockCount + 1) / 2),
-      m_memory(std::make_unique_for_overwrite<unsigned char[]>(blockCount * blockSize)), m_sizes(blockCount),
-      m_errors(blockCount) {}
+      m_memory(std::make_unique_for_overwrite<unsigned char[]>(blockCount * blockSize)), m_sizes(blockCount) {}
 
 unsigned char* BlockRing::AcquireFree() {
   std::unique_lock guard(m_lock);
@@ -13,13 +12,11 @@ unsigned char* BlockRing::AcquireFree() {
   return m_abandoned ? nullptr : Slot(m_published);
 }
 
-void BlockRing::Publish(std::size_t size, int error) {
+void BlockRing::Publish(std::size_t size) {
   bool wake = false;
   {
     const std::lock_guard guard(m_lock);
-    const std::size_t slot = m_published % m_count;
-    m_sizes[slot] = size;
-    m_errors[slot] = error;
+    m_sizes[m_published % m_count] = size;
     ++m_published;
     wake = m_published - m_taken >= m_wakeAfter;
   }
@@ -41,7 +38,7 @@ std::optional<BlockRing::Filled> BlockRing::AcquireFilled() {
   if (m_abandoned || m_taken == m_published)
     return std::nullopt;
   const std::uint64_t index = m_taken++;
-  return Filled{Slot(index), m_sizes[index % m_count], m_errors[index % m_count]};
+  return Filled{Slot(index), m_sizes[index % m_count]};
 }
 
 void BlockRing::Release() {

@@ -16,25 +16,21 @@ namespace korvane {
 // waits. The memory is taken once, when the ring is made.
 class BlockRing {
 public:
-  // A filled block as the consumer sees it: size bytes, and the errno of what
-  // went wrong right after them (0 when nothing did).
+  // A filled block as the consumer sees it: size bytes.
   struct Filled {
     unsigned char* bytes;
     std::size_t size;
-    int error;
   };
 
   BlockRing(std::size_t blockCount, std::size_t blockSize);
   BlockRing(const BlockRing&) = delete;
   BlockRing& operator=(const BlockRing&) = delete;
 
-  std::size_t blockSize() const noexcept { return m_blockSize; }
-
   // Producer: the next free block, waiting for the consumer to give one back;
   // nullptr once the ring is abandoned.
   unsigned char* AcquireFree();
   // Producer: hands the block acquired on, with size bytes filled.
-  void Publish(std::size_t size, int error);
+  void Publish(std::size_t size);
   // Producer: nothing follows the blocks published so far.
   void EndPublishing();
 
@@ -60,7 +56,6 @@ private:
   const std::size_t m_wakeAfter;
   std::unique_ptr<unsigned char[]> m_memory;
   std::vector<std::size_t> m_sizes;
-  std::vector<int> m_errors;
 
   std::mutex m_lock;
   std::condition_variable m_freeBlock;   // the producer waits on it

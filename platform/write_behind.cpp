@@ -23,7 +23,7 @@ void WriteBehind::Drain() {
 
 unsigned char* WriteBehind::FreeBlock() { return m_error.load() != 0 ? nullptr : m_ring.AcquireFree(); }
 
-void WriteBehind::Write(std::size_t size) { m_ring.Publish(size, 0); }
+void WriteBehind::Write(std::size_t size) { m_ring.Publish(size); }
 
 int WriteBehind::Finish() noexcept {
   m_ring.EndPublishing();

@@ -9,7 +9,7 @@ namespace korvane {
 
 UnitRunResult RunAccessUnits(RunHost& host, const std::string& inputPath, UnitOutput& output) {
   UnitRunResult result;
-  File input(host.FileIoThreads());
+  File input;
   if (!input.OpenRead(inputPath)) {
     result.outcome = RunOutcome::InputNotOpened;
     return result;

@@ -31,7 +31,7 @@ void ProgressReporter::Advance(std::uint64_t bytes) {
 }
 
 RunOutcome ConversionRun::Execute() {
-  File input(m_host.FileIoThreads());
+  File input;
   File output(m_host.FileIoThreads());
   CPvaMuxer muxer(m_host, m_allocator);
 

@@ -47,7 +47,7 @@ public:
   virtual void PacketRead(const std::uint8_t* /*packet*/, std::size_t /*length*/, std::uint64_t /*offset*/) {}
   // Reading has ended; called once, before the output is finished.
   virtual void InputEnded(const InputEnd& /*end*/) {}
-  // Whether the run's files may read and write on threads of their own.
+  // Whether the run's output may be written on a thread of its own.
   virtual IoThreads FileIoThreads() const { return IoThreads::Allowed; }
 };
 
