@@ -25,12 +25,12 @@ ordered_json VideoJson(const report::VideoReport& video) {
     return nullptr;
   ordered_json json;
   const auto& format = video.format;
-  json["codec"] = format ? ordered_json(report::VideoCodecName(*format)) : nullptr;
+  json["codec"] = format ? ordered_json(codec::VideoCodecName(*format)) : nullptr;
   json["width"] = format ? ordered_json(format->width) : nullptr;
   json["height"] = format ? ordered_json(format->height) : nullptr;
-  const std::string aspect = format ? report::AspectRatioText(*format) : "";
+  const std::string aspect = format ? codec::AspectRatioText(*format) : "";
   json["aspect"] = aspect.empty() ? ordered_json(nullptr) : ordered_json(aspect);
-  json["frame_rate"] = format ? ordered_json(report::FrameRateText(format->frameRate)) : nullptr;
+  json["frame_rate"] = format ? ordered_json(codec::FrameRateText(format->frameRate)) : nullptr;
   json["bit_rate"] = format ? OrNull(format->bitRate) : nullptr;
   json["pictures"] = video.pictures;
   json["start_pts"] = OrNull(video.startPts);
@@ -42,7 +42,7 @@ ordered_json AudioJson(const report::AudioReport& audio) {
     return nullptr;
   ordered_json json;
   const auto& format = audio.format;
-  json["codec"] = format ? ordered_json(report::AudioCodecName(*format)) : nullptr;
+  json["codec"] = format ? ordered_json(codec::AudioCodecName(*format)) : nullptr;
   json["sample_rate"] = format ? ordered_json(format->sampleRate) : nullptr;
   json["bit_rate"] = format ? ordered_json(format->bitRate) : nullptr;
   json["channels"] = format ? ordered_json(format->channels) : nullptr;

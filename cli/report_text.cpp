@@ -47,12 +47,12 @@ std::string Joined(const std::vector<std::string>& parts, const char* separator)
 std::string VideoLine(const report::VideoReport& video) {
   std::vector<std::string> parts;
   if (const auto& format = video.format) {
-    parts.push_back(report::VideoCodecName(*format));
+    parts.push_back(codec::VideoCodecName(*format));
     parts.push_back(std::to_string(format->width) + "x" + std::to_string(format->height));
-    const std::string aspect = report::AspectRatioText(*format);
+    const std::string aspect = codec::AspectRatioText(*format);
     if (!aspect.empty())
       parts.push_back(aspect);
-    parts.push_back(report::FrameRateText(format->frameRate) + " fps");
+    parts.push_back(codec::FrameRateText(format->frameRate) + " fps");
     parts.push_back(format->bitRate ? Grouped(*format->bitRate / 1000) + " kbit/s" : "bit rate not given");
   } else {
     parts.push_back("no sequence header");
@@ -64,7 +64,7 @@ std::string VideoLine(const report::VideoReport& video) {
 std::string AudioLine(const report::AudioReport& audio) {
   std::vector<std::string> parts;
   if (const auto& format = audio.format) {
-    parts.push_back(report::AudioCodecName(*format));
+    parts.push_back(codec::AudioCodecName(*format));
     parts.push_back(std::to_string(format->sampleRate) + " Hz");
     parts.push_back(format->channels == 1 ? "mono" : "2 channels");
     parts.push_back(Grouped(format->bitRate / 1000) + " kbit/s");

@@ -36,7 +36,7 @@ std::string ErrorText(int result) {
 // The sample aspect ratio that aspect_ratio_information gives an ISO/IEC
 // 13818-2 picture: display aspect ratio times height over width. ISO/IEC
 // 11172-2 streams give one for square pels only.
-AVRational SampleAspectRatio(const report::VideoFormat& format) {
+AVRational SampleAspectRatio(const codec::VideoFormat& format) {
   AVRational display{0, 1};
   switch (format.aspectRatioInformation) {
   case 1: return {1, 1};
@@ -53,7 +53,7 @@ AVRational SampleAspectRatio(const report::VideoFormat& format) {
   return sample;
 }
 
-AVCodecID AudioCodec(const report::AudioFrameHeader& header) {
+AVCodecID AudioCodec(const codec::AudioFrameHeader& header) {
   switch (header.layer) {
   case 1: return AV_CODEC_ID_MP1;
   case 3: return AV_CODEC_ID_MP3;
@@ -115,10 +115,10 @@ void ContainerOutput::AddVideo(const streams::VideoStream& video) {
   m_video->sample_aspect_ratio = codec.sample_aspect_ratio;
   if (video.format.bitRate)
     codec.bit_rate = static_cast<std::int64_t>(*video.format.bitRate);
-  const report::FrameRate rate = video.format.frameRate;
+  const codec::FrameRate rate = video.format.frameRate;
   m_video->avg_frame_rate = {static_cast<int>(rate.numerator), static_cast<int>(rate.denominator)};
   m_video->r_frame_rate = m_video->avg_frame_rate;
-  m_framePeriod = report::FramePeriodTicks(rate);
+  m_framePeriod = codec::FramePeriodTicks(rate);
   m_video->time_base = kTicks;
   // The sequence header and its extensions, as the decoder's set-up data.
   const std::size_t size = video.sequenceHeader.size();

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "mpeg/pva_muxer.h"
+#include "muxer/pva_muxer.h"
 #include "platform/block_allocator.h"
 #include "platform/message_sink.h"
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "fuzz/fuzz_input.h"
-#include "mpeg/pva_muxer.h"
+#include "muxer/pva_muxer.h"
 #include "support/program_stream_units.h"
 
 namespace korvane::fuzz {

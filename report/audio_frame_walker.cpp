@@ -39,7 +39,7 @@ std::size_t AudioFrameWalker::Hunt(const std::uint8_t* bytes, std::size_t size) 
 }
 
 void AudioFrameWalker::HeaderComplete() {
-  const std::optional<AudioFrameHeader> header = ParseAudioFrameHeader(m_header.data(), m_header.size());
+  const std::optional<codec::AudioFrameHeader> header = codec::ParseAudioFrameHeader(m_header.data(), m_header.size());
   if (!Fits(header)) {
     // No frame here: go on looking from the next byte that may begin a syncword.
     m_inStep = false;
@@ -60,13 +60,13 @@ void AudioFrameWalker::HeaderComplete() {
     m_candidate = header;
   }
   m_headerHave = 0;
-  m_bodyLeft = header->frameLength - static_cast<std::uint32_t>(kAudioFrameHeaderBytes);
+  m_bodyLeft = header->frameLength - static_cast<std::uint32_t>(codec::kAudioFrameHeaderBytes);
 }
 
 // In step, the stream may change its format at a frame boundary; out of step,
 // a header must belong to the stream found so far.
-bool AudioFrameWalker::Fits(const std::optional<AudioFrameHeader>& header) const {
-  if (!header || header->frameLength <= kAudioFrameHeaderBytes)
+bool AudioFrameWalker::Fits(const std::optional<codec::AudioFrameHeader>& header) const {
+  if (!header || header->frameLength <= codec::kAudioFrameHeaderBytes)
     return false;
   if (m_inStep)
     return true;
@@ -75,7 +75,7 @@ bool AudioFrameWalker::Fits(const std::optional<AudioFrameHeader>& header) const
   return !m_first || header->SameStreamAs(*m_first);
 }
 
-void AudioFrameWalker::Count(const AudioFrameHeader& header) {
+void AudioFrameWalker::Count(const codec::AudioFrameHeader& header) {
   if (!m_first)
     m_first = header;
   ++m_frames;

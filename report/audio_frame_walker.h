@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "report/audio_header.h"
+#include "codec/audio_header.h"
 
 namespace korvane::report {
 
@@ -23,7 +23,7 @@ public:
   void Mark() { m_sinceMark = 0; }
 
   // The first frame counted.
-  const std::optional<AudioFrameHeader>& First() const { return m_first; }
+  const std::optional<codec::AudioFrameHeader>& First() const { return m_first; }
   std::uint64_t Frames() const { return m_frames; }
   // Frames whose header began after the latest Mark().
   std::uint64_t FramesSinceMark() const { return m_sinceMark; }
@@ -32,17 +32,17 @@ private:
   std::size_t Skip(std::size_t size);
   std::size_t Hunt(const std::uint8_t* bytes, std::size_t size);
   void HeaderComplete();
-  bool Fits(const std::optional<AudioFrameHeader>& header) const;
-  void Count(const AudioFrameHeader& header);
+  bool Fits(const std::optional<codec::AudioFrameHeader>& header) const;
+  void Count(const codec::AudioFrameHeader& header);
 
   std::uint32_t m_bodyLeft = 0; // bytes of the current frame still to pass
-  std::array<std::uint8_t, kAudioFrameHeaderBytes> m_header{};
+  std::array<std::uint8_t, codec::kAudioFrameHeaderBytes> m_header{};
   std::size_t m_headerHave = 0;
   bool m_inStep = false;
   // A frame found by its syncword, waiting for the next header to confirm it.
-  std::optional<AudioFrameHeader> m_candidate;
+  std::optional<codec::AudioFrameHeader> m_candidate;
 
-  std::optional<AudioFrameHeader> m_first;
+  std::optional<codec::AudioFrameHeader> m_first;
   std::uint64_t m_frames = 0;
   std::uint64_t m_sinceMark = 0;
 };

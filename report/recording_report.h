@@ -4,8 +4,8 @@
 #include <optional>
 #include <vector>
 
-#include "report/audio_header.h"
-#include "report/video_header.h"
+#include "codec/audio_header.h"
+#include "codec/video_header.h"
 
 namespace korvane::report {
 
@@ -45,14 +45,14 @@ struct Damage {
 
 struct VideoReport {
   std::uint64_t packets = 0;
-  std::optional<VideoFormat> format; // from the first valid sequence header
+  std::optional<codec::VideoFormat> format; // from the first valid sequence header
   std::uint64_t pictures = 0;
   std::optional<std::int64_t> startPts; // the earliest PTS before the stream's first jump
 };
 
 struct AudioReport {
   std::uint64_t packets = 0;
-  std::optional<AudioFrameHeader> format; // from the first frame counted
+  std::optional<codec::AudioFrameHeader> format; // from the first frame counted
   std::uint64_t frames = 0;
   std::optional<std::int64_t> startPts; // the first PTS
 };

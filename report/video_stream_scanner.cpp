@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
-#include "report/start_code_search.h"
+#include "codec/start_code_search.h"
 
 namespace korvane::report {
 
-static_assert(kSequenceHeaderBytes >= kSequenceExtensionBytes && kSequenceHeaderBytes >= kPictureHeaderBytes);
+static_assert(codec::kSequenceHeaderBytes >= codec::kSequenceExtensionBytes &&
+              codec::kSequenceHeaderBytes >= codec::kPictureHeaderBytes);
 
 void VideoStreamScanner::Feed(const std::uint8_t* bytes, std::size_t size) {
   if (m_scan == VideoScan::FormatOnly && m_sequenceHeader && m_codecKnown)
@@ -40,7 +41,7 @@ std::size_t VideoStreamScanner::NextPrefixEnd(const std::uint8_t* bytes, std::si
   for (std::size_t at = from; at < std::min<std::size_t>(size, 2); ++at)
     if (bytes[at] == 0x01 && FollowsTwoZeros(bytes, at))
       return at;
-  return FindPrefixEnd(bytes, size, std::max<std::size_t>(from, 2));
+  return codec::FindPrefixEnd(bytes, size, std::max<std::size_t>(from, 2));
 }
 
 bool VideoStreamScanner::FollowsTwoZeros(const std::uint8_t* bytes, std::size_t at) const {
@@ -71,19 +72,19 @@ void VideoStreamScanner::StartCode(std::uint8_t code) {
   if (m_sequenceHeader && !m_codecKnown) {
     // In ISO/IEC 13818-2 video a sequence_extension follows the sequence
     // header at once; in ISO/IEC 11172-2 video no extension does.
-    if (code == kExtensionStartCode) {
+    if (code == codec::kExtensionStartCode) {
       m_capture = Capture::SequenceExtension;
-      m_wanted = kSequenceExtensionBytes;
+      m_wanted = codec::kSequenceExtensionBytes;
       return;
     }
     m_codecKnown = true;
   }
-  if (code == kSequenceHeaderCode && !m_sequenceHeader) {
+  if (code == codec::kSequenceHeaderCode && !m_sequenceHeader) {
     m_capture = Capture::SequenceHeader;
-    m_wanted = kSequenceHeaderBytes;
-  } else if (code == kPictureStartCode) {
+    m_wanted = codec::kSequenceHeaderBytes;
+  } else if (code == codec::kPictureStartCode) {
     m_capture = Capture::PictureHeader;
-    m_wanted = kPictureHeaderBytes;
+    m_wanted = codec::kPictureHeaderBytes;
   }
 }
 
@@ -99,13 +100,13 @@ void VideoStreamScanner::Take(const std::uint8_t* bytes, std::size_t size) {
 
 void VideoStreamScanner::Captured() {
   switch (m_capture) {
-  case Capture::SequenceHeader: m_sequenceHeader = ParseSequenceHeader(m_bytes.data(), m_have); break;
+  case Capture::SequenceHeader: m_sequenceHeader = codec::ParseSequenceHeader(m_bytes.data(), m_have); break;
   case Capture::SequenceExtension:
-    m_sequenceExtension = ParseSequenceExtension(m_bytes.data(), m_have);
+    m_sequenceExtension = codec::ParseSequenceExtension(m_bytes.data(), m_have);
     m_codecKnown = true;
     break;
   case Capture::PictureHeader:
-    if (m_scan == VideoScan::FormatAndPictures && ParsePictureCodingType(m_bytes.data(), m_have))
+    if (m_scan == VideoScan::FormatAndPictures && codec::ParsePictureCodingType(m_bytes.data(), m_have))
       ++m_pictures;
     break;
   case Capture::None: break;
@@ -113,10 +114,10 @@ void VideoStreamScanner::Captured() {
   m_capture = Capture::None;
 }
 
-std::optional<VideoFormat> VideoStreamScanner::Format() const {
+std::optional<codec::VideoFormat> VideoStreamScanner::Format() const {
   if (!m_sequenceHeader)
     return std::nullopt;
-  return DescribeVideo(*m_sequenceHeader, m_sequenceExtension);
+  return codec::DescribeVideo(*m_sequenceHeader, m_sequenceExtension);
 }
 
 } // namespace korvane::report

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "report/video_header.h"
+#include "codec/video_header.h"
 
 namespace korvane::report {
 
@@ -25,7 +25,7 @@ public:
   void Feed(const std::uint8_t* bytes, std::size_t size);
 
   // From the first valid sequence header; nothing before it has been seen.
-  std::optional<VideoFormat> Format() const;
+  std::optional<codec::VideoFormat> Format() const;
   // Picture headers with a valid picture_coding_type; none with FormatOnly.
   std::uint64_t Pictures() const { return m_pictures; }
 
@@ -49,10 +49,10 @@ private:
   Capture m_capture = Capture::None;
   std::size_t m_wanted = 0;
   std::size_t m_have = 0;
-  std::array<std::uint8_t, kSequenceHeaderBytes> m_bytes{};
+  std::array<std::uint8_t, codec::kSequenceHeaderBytes> m_bytes{};
 
-  std::optional<SequenceHeader> m_sequenceHeader;
-  std::optional<SequenceExtension> m_sequenceExtension;
+  std::optional<codec::SequenceHeader> m_sequenceHeader;
+  std::optional<codec::SequenceExtension> m_sequenceExtension;
   bool m_codecKnown = false; // the start code after the sequence header has told
   std::uint64_t m_pictures = 0;
 };

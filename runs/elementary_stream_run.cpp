@@ -1,7 +1,7 @@
 #include "runs/elementary_stream_run.h"
 
-#include "mpeg/program_stream.h"
-#include "mpeg/pva_muxer.h"
+#include "muxer/program_stream.h"
+#include "muxer/pva_muxer.h"
 #include "runs/packet_loop.h"
 
 namespace korvane {

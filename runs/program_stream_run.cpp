@@ -1,6 +1,6 @@
 #include "runs/program_stream_run.h"
 
-#include "mpeg/pva_muxer.h"
+#include "muxer/pva_muxer.h"
 #include "runs/packet_loop.h"
 
 namespace korvane {

@@ -5,8 +5,8 @@
 #include <optional>
 #include <span>
 
-#include "report/audio_header.h"
-#include "report/video_header.h"
+#include "codec/audio_header.h"
+#include "codec/video_header.h"
 
 namespace korvane::streams {
 
@@ -29,14 +29,14 @@ struct AudioFrame {
 };
 
 struct VideoStream {
-  report::VideoFormat format;
+  codec::VideoFormat format;
   // The sequence header and its sequence_extension (start codes included),
   // as codec set-up data for containers that want it. Valid during Begin().
   std::span<const std::uint8_t> sequenceHeader;
 };
 
 struct AudioStream {
-  report::AudioFrameHeader format; // of the first frame
+  codec::AudioFrameHeader format; // of the first frame
 };
 
 // What the outputs hold: each stream present only when the recording has

@@ -39,7 +39,7 @@ void AudioFrameCutter::Feed(const std::uint8_t* bytes, std::size_t size) {
       frame.headerAfterMark = m_mark.has_value();
     }
     frame.bytes[frame.have++] = bytes[at++];
-    if (frame.have == report::kAudioFrameHeaderBytes)
+    if (frame.have == codec::kAudioFrameHeaderBytes)
       HeaderComplete();
   }
 }
@@ -52,7 +52,7 @@ std::size_t AudioFrameCutter::Hunt(const std::uint8_t* bytes, std::size_t size) 
 
 void AudioFrameCutter::HeaderComplete() {
   Frame& frame = m_current;
-  const auto header = report::ParseAudioFrameHeader(frame.bytes.data(), frame.have);
+  const auto header = codec::ParseAudioFrameHeader(frame.bytes.data(), frame.have);
   if (!Fits(header)) {
     // No frame here: go on looking from the next byte that may begin a syncword.
     m_inStep = false;
@@ -79,8 +79,8 @@ void AudioFrameCutter::HeaderComplete() {
 
 // In step, the stream may change its format at a frame boundary; out of step,
 // a header must belong to the stream found so far.
-bool AudioFrameCutter::Fits(const std::optional<report::AudioFrameHeader>& header) const {
-  if (!header || header->frameLength <= report::kAudioFrameHeaderBytes || header->frameLength > kMaxFrameBytes)
+bool AudioFrameCutter::Fits(const std::optional<codec::AudioFrameHeader>& header) const {
+  if (!header || header->frameLength <= codec::kAudioFrameHeaderBytes || header->frameLength > kMaxFrameBytes)
     return false;
   if (m_inStep)
     return true;

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "report/audio_header.h"
+#include "codec/audio_header.h"
 #include "streams/access_units.h"
 
 namespace korvane::streams {
@@ -13,7 +13,7 @@ namespace korvane::streams {
 class AudioFrameQueue {
 public:
   virtual ~AudioFrameQueue() = default;
-  virtual void TakeAudioFrame(const AudioFrame& frame, const report::AudioFrameHeader& header) = 0;
+  virtual void TakeAudioFrame(const AudioFrame& frame, const codec::AudioFrameHeader& header) = 0;
 };
 
 // Cuts an MPEG audio elementary stream, handed in pieces of any size, into
@@ -44,14 +44,14 @@ private:
     std::array<std::uint8_t, kMaxFrameBytes> bytes{};
     std::size_t have = 0;
     std::size_t length = 0; // from its header; 0 while the header is incomplete
-    report::AudioFrameHeader header;
+    codec::AudioFrameHeader header;
     std::optional<std::int64_t> stamp;
     bool headerAfterMark = false;
   };
 
   std::size_t Hunt(const std::uint8_t* bytes, std::size_t size) const;
   void HeaderComplete();
-  bool Fits(const std::optional<report::AudioFrameHeader>& header) const;
+  bool Fits(const std::optional<codec::AudioFrameHeader>& header) const;
   void FrameComplete();
   void Emit(const Frame& frame);
 
@@ -60,7 +60,7 @@ private:
   Frame m_candidate; // a whole frame found by its syncword, awaiting the next header
   bool m_haveCandidate = false;
   bool m_inStep = false;
-  std::optional<report::AudioFrameHeader> m_first; // of the first frame handed on
+  std::optional<codec::AudioFrameHeader> m_first; // of the first frame handed on
 
   std::optional<std::int64_t> m_mark; // a PTS whose frame has not begun yet
   std::optional<std::int64_t> m_basePts;

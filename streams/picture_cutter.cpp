@@ -3,16 +3,16 @@
 #include <algorithm>
 #include <cstring>
 
-#include "report/start_code_search.h"
+#include "codec/start_code_search.h"
 
 namespace korvane::streams {
 namespace {
 
 constexpr std::size_t kPrefixBytes = 3; // 00 00 01
 
-bool IsSlice(std::uint8_t code) { return code >= report::kFirstSliceStartCode && code <= report::kLastSliceStartCode; }
+bool IsSlice(std::uint8_t code) { return code >= codec::kFirstSliceStartCode && code <= codec::kLastSliceStartCode; }
 
-bool IsField(std::uint8_t structure) { return structure != report::kFramePicture; }
+bool IsField(std::uint8_t structure) { return structure != codec::kFramePicture; }
 
 } // namespace
 
@@ -56,7 +56,7 @@ void PictureCutter::Flush() {
 // Reads every start code that has arrived with enough bytes behind it.
 void PictureCutter::Scan(bool final) {
   while (m_scan < m_fill) {
-    const std::size_t prefixEnd = report::FindPrefixEnd(m_block.get(), m_fill, m_scan);
+    const std::size_t prefixEnd = codec::FindPrefixEnd(m_block.get(), m_fill, m_scan);
     if (prefixEnd >= m_fill) {
       m_scan = std::max<std::size_t>(m_fill, 2);
       return;
@@ -76,25 +76,25 @@ void PictureCutter::Scan(bool final) {
 
 void PictureCutter::StartCode(std::size_t prefix) {
   const std::uint8_t code = m_block[prefix + kPrefixBytes];
-  const bool cuts = code == report::kSequenceHeaderCode || code == report::kGroupStartCode ||
-                    (code == report::kPictureStartCode && !m_firstField);
+  const bool cuts = code == codec::kSequenceHeaderCode || code == codec::kGroupStartCode ||
+                    (code == codec::kPictureStartCode && !m_firstField);
   if (cuts && m_body) {
     CutAt(prefix);
     prefix = 0;
   }
-  if (code != report::kExtensionStartCode && m_sequenceBegin && !m_sequenceEnd)
+  if (code != codec::kExtensionStartCode && m_sequenceBegin && !m_sequenceEnd)
     m_sequenceEnd = prefix;
   const std::uint8_t* body = m_block.get() + prefix + kPrefixBytes + 1;
   const std::size_t available = m_fill - (prefix + kPrefixBytes + 1);
-  if (code == report::kSequenceHeaderCode) {
+  if (code == codec::kSequenceHeaderCode) {
     m_sequenceBegin = prefix;
     m_sequenceEnd.reset();
-  } else if (code == report::kGroupStartCode) {
-    m_cut.groupOfPictures = report::ParseGroupOfPicturesHeader(body, available);
-  } else if (code == report::kPictureStartCode) {
+  } else if (code == codec::kGroupStartCode) {
+    m_cut.groupOfPictures = codec::ParseGroupOfPicturesHeader(body, available);
+  } else if (code == codec::kPictureStartCode) {
     PictureStart(prefix);
-  } else if (code == report::kExtensionStartCode && m_picture) {
-    if (const auto structure = report::ParsePictureStructure(body, available); structure && IsField(*structure))
+  } else if (code == codec::kExtensionStartCode && m_picture) {
+    if (const auto structure = codec::ParsePictureStructure(body, available); structure && IsField(*structure))
       m_firstField = !m_secondField;
   } else if (IsSlice(code)) {
     m_body = true;
@@ -110,7 +110,7 @@ void PictureCutter::PictureStart(std::size_t prefix) {
     return;
   }
   const std::uint8_t* body = m_block.get() + prefix + kPrefixBytes + 1;
-  const auto header = report::ParsePictureHeader(body, m_fill - (prefix + kPrefixBytes + 1));
+  const auto header = codec::ParsePictureHeader(body, m_fill - (prefix + kPrefixBytes + 1));
   if (!header)
     return;
   m_picture = true;

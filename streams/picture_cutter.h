@@ -7,7 +7,7 @@
 #include <optional>
 #include <span>
 
-#include "report/video_header.h"
+#include "codec/video_header.h"
 
 namespace korvane::streams {
 
@@ -18,8 +18,8 @@ struct CutPicture {
   // The sequence header with its extensions, start codes included; empty when
   // the picture has none in front of it.
   std::span<const std::uint8_t> sequenceHeader;
-  std::optional<report::GroupOfPicturesHeader> groupOfPictures;
-  report::PictureHeader header;
+  std::optional<codec::GroupOfPicturesHeader> groupOfPictures;
+  codec::PictureHeader header;
   std::optional<std::int64_t> pts; // from the time stamp that applies to it
   bool afterLoss = false;          // bytes right before it were lost
 };

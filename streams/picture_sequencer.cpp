@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "report/start_code_search.h"
+#include "codec/start_code_search.h"
 
 namespace korvane::streams {
 namespace {
@@ -18,18 +18,18 @@ int ReferenceStep(std::uint16_t to, std::uint16_t from) {
 
 // The format that a sequence header, and the sequence_extension behind it,
 // give; none when the header breaks the syntax.
-std::optional<report::VideoFormat> FormatOf(std::span<const std::uint8_t> group) {
+std::optional<codec::VideoFormat> FormatOf(std::span<const std::uint8_t> group) {
   if (group.size() < kStartCodeBytes)
     return std::nullopt;
-  const auto header = report::ParseSequenceHeader(group.data() + kStartCodeBytes, group.size() - kStartCodeBytes);
+  const auto header = codec::ParseSequenceHeader(group.data() + kStartCodeBytes, group.size() - kStartCodeBytes);
   if (!header)
     return std::nullopt;
-  std::optional<report::SequenceExtension> extension;
-  const std::size_t prefixEnd = report::FindPrefixEnd(group.data(), group.size(), kStartCodeBytes + 2);
+  std::optional<codec::SequenceExtension> extension;
+  const std::size_t prefixEnd = codec::FindPrefixEnd(group.data(), group.size(), kStartCodeBytes + 2);
   const std::size_t body = prefixEnd + 2;
-  if (body <= group.size() && group[prefixEnd + 1] == report::kExtensionStartCode)
-    extension = report::ParseSequenceExtension(group.data() + body, group.size() - body);
-  return report::DescribeVideo(*header, extension);
+  if (body <= group.size() && group[prefixEnd + 1] == codec::kExtensionStartCode)
+    extension = codec::ParseSequenceExtension(group.data() + body, group.size() - body);
+  return codec::DescribeVideo(*header, extension);
 }
 
 } // namespace
@@ -60,7 +60,7 @@ void PictureSequencer::Cut(const CutPicture& cut) {
   Picture picture;
   picture.bytes = cut.bytes;
   picture.codingType = cut.header.codingType;
-  picture.key = cut.header.codingType == report::kPictureTypeI;
+  picture.key = cut.header.codingType == codec::kPictureTypeI;
   picture.pts = *pts;
   picture.dts = DecodeTime(cut, picture.pts);
   m_queue.TakePicture(picture);
@@ -91,9 +91,9 @@ std::optional<std::int64_t> PictureSequencer::PresentationTime(const CutPicture&
 }
 
 bool PictureSequencer::Start(const CutPicture& cut, std::int64_t pts) {
-  if (cut.header.codingType != report::kPictureTypeI || cut.sequenceHeader.empty())
+  if (cut.header.codingType != codec::kPictureTypeI || cut.sequenceHeader.empty())
     return false;
-  const std::optional<report::VideoFormat> format = FormatOf(cut.sequenceHeader);
+  const std::optional<codec::VideoFormat> format = FormatOf(cut.sequenceHeader);
   if (!format)
     return false;
   const auto& group = cut.groupOfPictures;
@@ -110,7 +110,7 @@ bool PictureSequencer::Start(const CutPicture& cut, std::int64_t pts) {
 
 // A B-picture of the start's open group that is shown before the start.
 bool PictureSequencer::IsLeadingPicture(const CutPicture& cut) {
-  if (cut.header.codingType != report::kPictureTypeB) {
+  if (cut.header.codingType != codec::kPictureTypeB) {
     m_leadingOpen = false;
     return false;
   }
@@ -119,7 +119,7 @@ bool PictureSequencer::IsLeadingPicture(const CutPicture& cut) {
 
 std::int64_t PictureSequencer::DecodeTime(const CutPicture& cut, std::int64_t& pts) {
   std::int64_t dts = pts;
-  if (cut.header.codingType != report::kPictureTypeB) {
+  if (cut.header.codingType != codec::kPictureTypeB) {
     dts = m_anchorBeforePts.value_or(m_firstDts);
     m_anchorBeforePts = pts;
   }

@@ -46,7 +46,7 @@ private:
 
   PictureQueue& m_queue;
   bool m_started = false;
-  report::FrameRate m_frameRate;
+  codec::FrameRate m_frameRate;
 
   // Placing pictures without a time stamp.
   std::optional<std::int64_t> m_anchorPts;   // a picture of the group with a known time

@@ -22,7 +22,7 @@ void StartGate::TakePicture(const Picture& picture) {
   Hold(unit, picture.bytes);
 }
 
-void StartGate::TakeAudioFrame(const AudioFrame& frame, const report::AudioFrameHeader& header) {
+void StartGate::TakeAudioFrame(const AudioFrame& frame, const codec::AudioFrameHeader& header) {
   if (m_begun) {
     PassAudioFrame(frame);
     return;

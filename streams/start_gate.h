@@ -30,7 +30,7 @@ public:
 
   void VideoStarts(const VideoStream& stream, std::int64_t firstShownPts) override;
   void TakePicture(const Picture& picture) override;
-  void TakeAudioFrame(const AudioFrame& frame, const report::AudioFrameHeader& header) override;
+  void TakeAudioFrame(const AudioFrame& frame, const codec::AudioFrameHeader& header) override;
   // The input has ended: the sink is begun with what has shown up, and ended.
   void End();
 

@@ -8,7 +8,7 @@
 #include "streams/picture_cutter.h"
 #include "streams/picture_sequencer.h"
 #include "streams/start_gate.h"
-#include "streams/time_line.h"
+#include "timeline/time_line.h"
 
 namespace korvane::streams {
 
@@ -41,7 +41,7 @@ private:
   void Audio(const std::uint8_t* payload, std::size_t size, bool startsPes);
 
   StartGate m_gate;
-  TimeLine m_timeLine;
+  timeline::TimeLine m_timeLine;
   bool m_waitVideoPts = true;
   PictureSequencer m_sequencer;
   PictureCutter m_pictures;

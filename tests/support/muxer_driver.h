@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "mpeg/pva_muxer.h"
+#include "muxer/pva_muxer.h"
 #include "support/pva_builder.h"
 #include "support/recording_host.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "mpeg/pva_muxer.h"
+#include "muxer/pva_muxer.h"
 #include "support/pva_builder.h"
 
 namespace korvane {

@@ -22,7 +22,7 @@ struct Cut {
 
 class FrameRecorder final : public AudioFrameQueue {
 public:
-  void TakeAudioFrame(const AudioFrame& frame, const report::AudioFrameHeader&) override {
+  void TakeAudioFrame(const AudioFrame& frame, const codec::AudioFrameHeader&) override {
     frames.push_back({Bytes(frame.bytes.begin(), frame.bytes.end()), frame.pts, frame.duration});
   }
   std::vector<Cut> frames;

@@ -2,10 +2,10 @@
 
 #include <optional>
 
-#include "report/audio_header.h"
+#include "codec/audio_header.h"
 #include "support/pva_builder.h"
 
-namespace korvane::report {
+namespace korvane::codec {
 namespace {
 
 using test::Bytes;
@@ -98,4 +98,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 } // namespace
-} // namespace korvane::report
+} // namespace korvane::codec

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "mpeg/pva_muxer.h"
+#include "muxer/pva_muxer.h"
 #include "support/program_stream_checker.h"
 #include "support/pva_builder.h"
 

@@ -16,7 +16,7 @@ using test::Concat;
 struct Cut {
   Bytes bytes;
   Bytes sequenceHeader;
-  std::optional<report::GroupOfPicturesHeader> group;
+  std::optional<codec::GroupOfPicturesHeader> group;
   std::uint16_t temporalReference = 0;
   std::uint8_t codingType = 0;
   std::optional<std::int64_t> pts;

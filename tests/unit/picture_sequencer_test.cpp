@@ -31,7 +31,7 @@ public:
     taken.push_back({reference, picture.codingType, picture.key, picture.pts, picture.dts});
   }
   std::vector<std::int64_t> starts;
-  report::VideoFormat format;
+  codec::VideoFormat format;
   std::vector<Taken> taken;
 };
 
@@ -60,7 +60,7 @@ std::vector<Taken> Sequence(const std::vector<Input>& inputs, QueueRecorder& rec
     cut.bytes = bytes;
     if (input.headers) {
       cut.sequenceHeader = header;
-      cut.groupOfPictures = report::GroupOfPicturesHeader{input.closedGop, false};
+      cut.groupOfPictures = codec::GroupOfPicturesHeader{input.closedGop, false};
     }
     cut.header = {input.reference, input.type};
     cut.pts = input.pts;

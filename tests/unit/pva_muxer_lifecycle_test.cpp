@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "mpeg/pva_muxer.h"
+#include "muxer/pva_muxer.h"
 #include "support/counting_allocator.h"
 #include "support/pva_builder.h"
 #include "support/recording_host.h"

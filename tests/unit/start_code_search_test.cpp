@@ -4,9 +4,9 @@
 #include <random>
 #include <vector>
 
-#include "report/start_code_search.h"
+#include "codec/start_code_search.h"
 
-namespace korvane::report {
+namespace korvane::codec {
 namespace {
 
 // The plain reading of the rule: the first 01 at or after from with two
@@ -65,4 +65,4 @@ TEST(StartCodeSearchTest, FindsEachPrefixAcrossLongStretchesWithoutOne) {
 }
 
 } // namespace
-} // namespace korvane::report
+} // namespace korvane::codec

@@ -4,9 +4,9 @@
 #include <optional>
 #include <vector>
 
-#include "streams/time_line.h"
+#include "timeline/time_line.h"
 
-namespace korvane::streams {
+namespace korvane::timeline {
 namespace {
 
 constexpr std::int64_t k2pow32 = std::int64_t{1} << 32;
@@ -76,4 +76,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 } // namespace
-} // namespace korvane::streams
+} // namespace korvane::timeline

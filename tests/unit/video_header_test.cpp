@@ -3,10 +3,10 @@
 #include <optional>
 #include <string>
 
-#include "report/video_header.h"
+#include "codec/video_header.h"
 #include "support/pva_builder.h"
 
-namespace korvane::report {
+namespace korvane::codec {
 namespace {
 
 using test::Bytes;
@@ -201,4 +201,4 @@ TEST(FramePeriod, IsOneFrameInNinetyKilohertzTicks) {
 }
 
 } // namespace
-} // namespace korvane::report
+} // namespace korvane::codec

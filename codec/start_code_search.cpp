@@ -1,4 +1,4 @@
-#include "report/start_code_search.h"
+#include "codec/start_code_search.h"
 
 #include <algorithm>
 #include <bit>
@@ -7,7 +7,7 @@
 #include <emmintrin.h>
 #endif
 
-namespace korvane::report {
+namespace korvane::codec {
 namespace {
 
 // The first 01 at or after at, before end, that follows two zeros; end if
@@ -104,4 +104,4 @@ std::size_t FindPrefixEnd(const std::uint8_t* bytes, std::size_t size, std::size
 #endif
 }
 
-} // namespace korvane::report
+} // namespace korvane::codec

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-namespace korvane::report {
+namespace korvane::codec {
 
 // Start codes of an ISO/IEC 13818-2 (and 11172-2) video stream that the report
 // reads: the byte behind the start code prefix 00 00 01.
@@ -104,4 +104,4 @@ std::string FrameRateText(FrameRate rate);
 // Duration of one frame in 90 kHz ticks, rounded; 0 for an unknown rate.
 std::int64_t FramePeriodTicks(FrameRate rate);
 
-} // namespace korvane::report
+} // namespace korvane::codec

@@ -1,12 +1,12 @@
 // ISO/IEC 13818-2 (and 11172-2) video headers, read byte by byte.
 
-#include "report/video_header.h"
+#include "codec/video_header.h"
 
 #include <array>
 #include <cstdio>
 #include <numeric>
 
-namespace korvane::report {
+namespace korvane::codec {
 namespace {
 
 constexpr std::uint8_t kSequenceExtensionId = 0x1;      // extension_start_code_identifier '0001'
@@ -182,4 +182,4 @@ std::int64_t FramePeriodTicks(FrameRate rate) {
   return static_cast<std::int64_t>(ticks);
 }
 
-} // namespace korvane::report
+} // namespace korvane::codec

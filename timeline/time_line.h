@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <optional>
 
-namespace korvane::streams {
+namespace korvane::timeline {
 
 // The time line of the container and demux outputs: 90 kHz ticks in a signed
 // 64-bit count that does not wrap.
@@ -32,4 +32,4 @@ private:
   std::int64_t m_lastAudio = 0;        // the same on this time line
 };
 
-} // namespace korvane::streams
+} // namespace korvane::timeline

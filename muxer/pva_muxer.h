@@ -119,4 +119,4 @@ private:
 
 } // namespace korvane
 
-#include "mpeg/header_codec.h" // the codec's definitions, which constant expressions need
+#include "muxer/header_codec.h" // the codec's definitions, which constant expressions need

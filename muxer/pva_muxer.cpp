@@ -1,8 +1,8 @@
-#include "mpeg/pva_muxer.h"
+#include "muxer/pva_muxer.h"
 
 #include <cstring>
 
-#include "mpeg/program_stream.h"
+#include "muxer/program_stream.h"
 
 namespace korvane {
 namespace {

@@ -1,8 +1,8 @@
-#include "streams/time_line.h"
+#include "timeline/time_line.h"
 
 #include "report/time_stamp_track.h"
 
-namespace korvane::streams {
+namespace korvane::timeline {
 namespace {
 
 constexpr std::int64_t kBit32 = std::int64_t{1} << 32;
@@ -36,4 +36,4 @@ std::optional<std::int64_t> TimeLine::Video(std::uint32_t field) const {
   return m_lastAudio + report::Signed33(rebased - m_lastAudioRebased);
 }
 
-} // namespace korvane::streams
+} // namespace korvane::timeline

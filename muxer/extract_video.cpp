@@ -1,4 +1,4 @@
-#include "mpeg/pva_muxer.h"
+#include "muxer/pva_muxer.h"
 #include "pva/pva_packet.h"
 
 namespace korvane {

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace korvane::report {
+namespace korvane::codec {
 
 // Where the next start code prefix 00 00 01 of an ISO/IEC 13818-2 video stream
 // ends: the position of its 01 byte, at or after from (from >= 2, so the two
@@ -13,4 +13,4 @@ namespace korvane::report {
 // in coded pictures outside start codes, are passed over at once.
 std::size_t FindPrefixEnd(const std::uint8_t* bytes, std::size_t size, std::size_t from);
 
-} // namespace korvane::report
+} // namespace korvane::codec

@@ -1,10 +1,10 @@
 // MPEG audio frame headers (ISO/IEC 11172-3 2.4.2.3, ISO/IEC 13818-3 2.4.2.3).
 
-#include "report/audio_header.h"
+#include "codec/audio_header.h"
 
 #include <array>
 
-namespace korvane::report {
+namespace korvane::codec {
 namespace {
 
 constexpr std::uint8_t kBitRateIndexForbidden = 0x0F;
@@ -90,4 +90,4 @@ const char* AudioCodecName(const AudioFrameHeader& header) {
   return kNames[header.layer & 0x03];
 }
 
-} // namespace korvane::report
+} // namespace korvane::codec

@@ -7,9 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "mpeg/program_stream.h"
-#include "mpeg/pva_muxer.h"
-#include "mpeg/time_stamp.h"
+#include "muxer/program_stream.h"
+#include "muxer/pva_muxer.h"
+#include "muxer/time_stamp.h"
 
 namespace korvane {
 namespace header_codec {

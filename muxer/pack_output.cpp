@@ -8,8 +8,8 @@
 
 #include <cstring>
 
-#include "mpeg/program_stream.h"
-#include "mpeg/pva_muxer.h"
+#include "muxer/program_stream.h"
+#include "muxer/pva_muxer.h"
 #include "pva/pva_packet.h"
 
 namespace korvane {

@@ -10,10 +10,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "mpeg/diagnostic_trace.h"
-#include "mpeg/program_stream.h"
-#include "mpeg/pva_muxer.h"
-#include "mpeg/time_stamp.h"
+#include "muxer/diagnostic_trace.h"
+#include "muxer/program_stream.h"
+#include "muxer/pva_muxer.h"
+#include "muxer/time_stamp.h"
 #include "pva/pva_packet.h"
 
 namespace korvane {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <optional>
 
-namespace korvane::report {
+namespace korvane::codec {
 
 // The 4-byte header of an MPEG audio frame: ISO/IEC 11172-3, with the lower
 // sampling frequencies of ISO/IEC 13818-3 (ID '0') and of the common
@@ -37,4 +37,4 @@ std::optional<AudioFrameHeader> ParseAudioFrameHeader(const std::uint8_t* bytes,
 // "mp1", "mp2", "mp3".
 const char* AudioCodecName(const AudioFrameHeader& header);
 
-} // namespace korvane::report
+} // namespace korvane::codec
