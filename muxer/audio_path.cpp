@@ -10,10 +10,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "codec/program_stream.h"
+#include "codec/program_stream_headers.h"
+#include "codec/time_stamp.h"
 #include "muxer/diagnostic_trace.h"
-#include "muxer/program_stream.h"
+#include "muxer/pack_layout.h"
 #include "muxer/pva_muxer.h"
-#include "muxer/time_stamp.h"
 #include "pva/pva_packet.h"
 
 namespace korvane {
@@ -29,25 +31,25 @@ std::int32_t CPvaMuxer::ProcessAudio(std::uint8_t* packet, std::int32_t, std::ui
     return 0;
   }
 
-  m_audioPts = ReadPts(payload, n);
-  if (m_audioPts == kNoTimeStamp) // not an MPEG audio PES header
+  m_audioPts = codec::ReadPts(payload, n);
+  if (m_audioPts == codec::kNoTimeStamp) // not an MPEG audio PES header
     return 0;
-  if (m_audioPts == kNoPtsInHeader) {
+  if (m_audioPts == codec::kNoPtsInHeader) {
     if (m_firstPack)
       return 0;
     // A PES packet without a PTS opens no pack: it goes behind what the open
     // pack holds, unchanged.
     FinishPendingAudioPes();
     const std::int32_t count = HandBackIfCrowded(out);
-    StartAudioPes(payload, n, 0, PesTotalSize(payload));
+    StartAudioPes(payload, n, 0, codec::PesTotalSize(payload));
     return count;
   }
 
   // The stream's time origin lies 9000 ticks before its first audio PTS.
   if (m_firstPack)
-    m_timeOffset = WrapTimeStamp(m_audioPts - kAudioPtsLead);
-  m_audioPts = WrapTimeStamp(m_audioPts - m_timeOffset);
-  WritePts(payload, m_audioPts); // a DTS behind it stays as it is
+    m_timeOffset = codec::WrapTimeStamp(m_audioPts - kAudioPtsLead);
+  m_audioPts = codec::WrapTimeStamp(m_audioPts - m_timeOffset);
+  codec::WritePts(payload, m_audioPts); // a DTS behind it stays as it is
   m_lastAudioPts = m_audioPts;
 
   std::int32_t count = 0;
@@ -57,17 +59,17 @@ std::int32_t CPvaMuxer::ProcessAudio(std::uint8_t* packet, std::int32_t, std::ui
     count = HandBackPack(ClosingBitRate(packSize, m_audioPts - kAudioPtsLead), out);
   }
   const std::uint32_t stagedHeaderBytes = OpenAudioPack(m_audioPts);
-  StartAudioPes(payload, n, stagedHeaderBytes, PesTotalSize(payload));
+  StartAudioPes(payload, n, stagedHeaderBytes, codec::PesTotalSize(payload));
   return count;
 }
 
 // Stages the new pack's header, and in the first pack the system header, at
 // the front of m_audio; they open the slot of the audio PES packet.
 std::uint32_t CPvaMuxer::OpenAudioPack(std::int64_t rebasedPts) {
-  m_packScr = WrapTimeStamp(rebasedPts - kAudioPtsLead);
-  auto staged = static_cast<std::uint32_t>(WritePackHeader(m_audio.begin, m_packScr, kNominalBitRate, 0));
+  m_packScr = codec::WrapTimeStamp(rebasedPts - kAudioPtsLead);
+  auto staged = static_cast<std::uint32_t>(codec::WritePackHeader(m_audio.begin, m_packScr, kNominalBitRate, 0));
   if (m_firstPack) {
-    staged += static_cast<std::uint32_t>(WriteSystemHeader(m_audio.begin + staged));
+    staged += static_cast<std::uint32_t>(codec::WriteSystemHeader(m_audio.begin + staged, kSystemHeader));
     m_firstPack = 0;
   }
   m_audio.write = m_audio.begin + staged;
@@ -76,7 +78,7 @@ std::uint32_t CPvaMuxer::OpenAudioPack(std::int64_t rebasedPts) {
 
 // The pack's bytes delivered over the time from its SCR to the next pack's SCR.
 std::uint32_t CPvaMuxer::ClosingBitRate(std::uint32_t packSize, std::int64_t nextScr) const {
-  const std::int64_t span = WrapTimeStamp(nextScr - m_packScr);
+  const std::int64_t span = codec::WrapTimeStamp(nextScr - m_packScr);
   if (span == 0)
     return kNominalBitRate;
   return static_cast<std::uint32_t>(std::int64_t{packSize} * 8 * 90000 / span);

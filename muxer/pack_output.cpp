@@ -8,7 +8,9 @@
 
 #include <cstring>
 
-#include "muxer/program_stream.h"
+#include "codec/program_stream.h"
+#include "codec/program_stream_headers.h"
+#include "muxer/pack_layout.h"
 #include "muxer/pva_muxer.h"
 #include "pva/pva_packet.h"
 
@@ -18,9 +20,9 @@ namespace {
 // The most one call places in m_out: a pack header, the system header and the
 // slot of the largest audio PES packet. A video packet places less: at most
 // 2048 pending bytes and one payload, in a handful of PES packets.
-constexpr std::uint32_t kMostPlacedPerCall = kPackHeaderSize + kSystemHeaderSize + kLargestPesTotal;
-constexpr std::size_t kMostPlacedByVideo =
-    kPackHeaderSize + std::size_t{2} * kVideoPesPayload + PVA_MAX_PAYLOAD_SIZE + std::size_t{8} * kPesHeaderWithPtsSize;
+constexpr std::uint32_t kMostPlacedPerCall = codec::kPackHeaderSize + kSystemHeaderSize + codec::kLargestPesTotal;
+constexpr std::size_t kMostPlacedByVideo = codec::kPackHeaderSize + std::size_t{2} * kVideoPesPayload +
+                                           PVA_MAX_PAYLOAD_SIZE + std::size_t{8} * codec::kPesHeaderWithPtsSize;
 static_assert(kMostPlacedPerCall > kMostPlacedByVideo);
 
 // A pack grown past this size is handed back before anything more is placed,
@@ -33,7 +35,7 @@ constexpr std::uint32_t kCrowdedPackSize = CPvaMuxer::kOutputBufferSize - 2 * kM
 // The open pack lies at m_out.begin; its header gets its final program_mux_rate.
 std::int32_t CPvaMuxer::HandBackPack(std::uint32_t bitRate, std::uint8_t*& out) {
   const auto count = static_cast<std::uint32_t>(m_out.write - m_out.begin);
-  WritePackHeader(m_out.begin, m_packScr, bitRate, 0);
+  codec::WritePackHeader(m_out.begin, m_packScr, bitRate, 0);
   out = m_out.begin;
   m_handedBack = count;
   return static_cast<std::int32_t>(count);
@@ -47,7 +49,7 @@ std::int32_t CPvaMuxer::HandBackIfCrowded(std::uint8_t*& out) {
     return 0;
   FinishPendingAudioPes();
   const std::int32_t count = HandBackPack(kNominalBitRate, out);
-  m_out.write += WritePackHeader(m_out.write, m_packScr, kNominalBitRate, 0);
+  m_out.write += codec::WritePackHeader(m_out.write, m_packScr, kNominalBitRate, 0);
   return count;
 }
 

@@ -1,6 +1,8 @@
 #include <cstring>
 
-#include "muxer/program_stream.h"
+#include "codec/program_stream.h"
+#include "codec/program_stream_headers.h"
+#include "muxer/pack_layout.h"
 #include "muxer/pva_muxer.h"
 #include "pva/pva_packet.h"
 

@@ -2,12 +2,12 @@
 
 #include <cstring>
 
-#include "muxer/program_stream.h"
+#include "codec/program_stream.h"
 
 namespace korvane {
 namespace {
 
-static_assert(kStartCodeSize == CPvaMuxer::kEndCodeSize);
+static_assert(codec::kStartCodeSize == CPvaMuxer::kEndCodeSize);
 
 void Rewind(ByteBuffer& buffer) {
   buffer.read = buffer.begin;
@@ -45,7 +45,7 @@ void CPvaMuxer::Init() {
     return;
   }
 
-  WriteStartCode(m_endCode, kProgramEndCode);
+  codec::WriteStartCode(m_endCode, codec::kProgramEndCode);
   m_audio.size = kAudioBufferSize;
   m_video.size = kVideoBufferSize;
   m_out.size = kOutputBufferSize;

@@ -50,23 +50,6 @@ public:
   // valid until the next call.
   std::int32_t ProcessPacket(std::uint8_t* packet, std::int32_t length, std::uint8_t*& out);
 
-  // ISO/IEC 13818-1 header codec (header_codec.h). The writers fill dest and
-  // return the count; time stamps are taken modulo 2^33.
-  static constexpr std::int64_t kNoTimeStamp = -1;   // absent PTS/DTS
-  static constexpr std::int64_t kNoPtsInHeader = -2; // ReadPts: PES header without PTS
-  static constexpr int WritePackHeader(std::uint8_t* dest, std::int64_t scr, std::uint32_t bitRate,
-                                       std::uint8_t stuffingLength);
-  static constexpr int WriteSystemHeader(std::uint8_t* dest);
-  static constexpr int WritePesHeader(std::uint8_t* dest, std::uint8_t streamId, std::uint16_t payloadLength,
-                                      std::int64_t pts, std::int64_t dts);
-  // Reads the PTS of the PES packet at pes, of which available bytes are
-  // present: the PTS, kNoTimeStamp when the bytes are no accepted PES header
-  // (or too short to hold the fields read), kNoPtsInHeader without a PTS.
-  static constexpr std::int64_t ReadPts(const std::uint8_t* pes, std::size_t available);
-  static constexpr void WritePts(std::uint8_t* pes, std::int64_t pts);
-  // The whole size of the PES packet at pes, from its PES_packet_length.
-  static constexpr std::uint32_t PesTotalSize(const std::uint8_t* pes);
-
 private:
   friend struct PvaMuxerInspector; // white-box access for the unit tests
 
@@ -109,7 +92,7 @@ private:
   // The audio PES packet in reception, and the pack it belongs to. Each
   // converter keeps its own, so that converters alive at the same time (two
   // threads, a batch, a library caller) never write into each other's buffers.
-  std::int64_t m_audioPts = 0;       // latest ReadPts answer, rebased once it is a PTS
+  std::int64_t m_audioPts = 0;       // latest codec::ReadPts answer, rebased once it is a PTS
   std::uint32_t m_pesRemaining = 0;  // bytes of the current audio PES packet still to come
   std::uint8_t* m_pesSlot = nullptr; // its reserved room in m_out
   std::uint32_t m_slotLength = 0;    // staged pack/system header bytes + total of the current audio PES packet
@@ -118,5 +101,3 @@ private:
 };
 
 } // namespace korvane
-
-#include "muxer/header_codec.h" // the codec's definitions, which constant expressions need

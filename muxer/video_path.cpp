@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "codec/program_stream.h"
+#include "codec/program_stream_headers.h"
 #include "muxer/diagnostic_trace.h"
-#include "muxer/program_stream.h"
+#include "muxer/pack_layout.h"
 #include "muxer/pva_muxer.h"
 #include "pva/pva_packet.h"
 
@@ -49,7 +51,7 @@ std::int32_t CPvaMuxer::ProcessVideo(std::uint8_t* packet, std::int32_t, std::ui
   const std::uint32_t pre = header.PreBytes();
   const std::uint8_t* data = packet + PVA_HEADER_SIZE;
   std::uint32_t n = header.payloadLength;
-  std::int64_t pts = kNoTimeStamp;
+  std::int64_t pts = codec::kNoTimeStamp;
   if (hasPts) {
     if (n < kTimeStampFieldSize + pre) // time-stamp field or pre-bytes cut short
       return 0;
@@ -73,7 +75,7 @@ std::int32_t CPvaMuxer::ProcessVideo(std::uint8_t* packet, std::int32_t, std::ui
   if (hasPts)
     EmitVideoPes(std::min(Pending(m_video), kVideoPesPayload), pts);
   while (Pending(m_video) > kVideoPesPayload)
-    EmitVideoPes(kVideoPesPayload, kNoTimeStamp);
+    EmitVideoPes(kVideoPesPayload, codec::kNoTimeStamp);
   KeepPendingAtFront(m_video);
   return count;
 }
@@ -93,14 +95,14 @@ std::int64_t CPvaMuxer::RebaseVideoTimeStamp(std::uint32_t field) const {
 // 2048 bytes plus up to 3 pre-bytes.
 void CPvaMuxer::FlushPendingVideo() {
   if (Pending(m_video) > 0)
-    EmitVideoPes(Pending(m_video), kNoTimeStamp);
+    EmitVideoPes(Pending(m_video), codec::kNoTimeStamp);
   m_video.read = m_video.begin;
   m_video.write = m_video.begin;
 }
 
 void CPvaMuxer::EmitVideoPes(std::uint32_t payloadLength, std::int64_t pts) {
-  m_out.write +=
-      WritePesHeader(m_out.write, kVideoStreamId, static_cast<std::uint16_t>(payloadLength), pts, kNoTimeStamp);
+  m_out.write += codec::WritePesHeader(m_out.write, codec::kVideoStreamId, static_cast<std::uint16_t>(payloadLength),
+                                       pts, codec::kNoTimeStamp);
   std::memcpy(m_out.write, m_video.read, payloadLength);
   m_out.write += payloadLength;
   m_video.read += payloadLength;

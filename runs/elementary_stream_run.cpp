@@ -1,6 +1,6 @@
 #include "runs/elementary_stream_run.h"
 
-#include "muxer/program_stream.h"
+#include "codec/program_stream.h"
 #include "muxer/pva_muxer.h"
 #include "runs/packet_loop.h"
 
@@ -24,7 +24,7 @@ private:
   // The run closes the elementary stream itself, from its packet buffer.
   std::int32_t Finish(CPvaMuxer&, std::uint8_t* packetBuffer, std::uint8_t*& out) override {
     out = packetBuffer;
-    return static_cast<std::int32_t>(WriteStartCode(packetBuffer, kProgramEndCode));
+    return static_cast<std::int32_t>(codec::WriteStartCode(packetBuffer, codec::kProgramEndCode));
   }
 };
 

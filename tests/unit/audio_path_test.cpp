@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "codec/program_stream_headers.h"
 #include "support/muxer_driver.h"
 #include "support/program_stream_checker.h"
 #include "support/pva_muxer_inspector.h"
@@ -232,7 +233,7 @@ TEST_P(TimeBaseTest, FirstAudioPtsBecomes9000) {
 
   driver.Feed(AudioStart(AudioPes(c.laterPts, Pattern(10))));
   EXPECT_EQ(inspect.lastAudioPts(), c.laterRebased);
-  EXPECT_EQ(CPvaMuxer::ReadPts(driver.lastPacket.data() + 8, 14), c.laterRebased);
+  EXPECT_EQ(codec::ReadPts(driver.lastPacket.data() + 8, 14), c.laterRebased);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TimeBaseTest,
@@ -254,7 +255,7 @@ TEST(AudioPackTest, SecondAudioPtsHandsBackTheFirstPack) {
 
   const Bytes firstPes = AudioPes(9000, Pattern(100));
   Bytes videoPes(14);
-  CPvaMuxer::WritePesHeader(videoPes.data(), 0xE0, 300, 9500, -1);
+  codec::WritePesHeader(videoPes.data(), 0xE0, 300, 9500, -1);
   videoPes = Concat({videoPes, Pattern(300)});
   ASSERT_EQ(count, static_cast<std::int32_t>(14 + 18 + firstPes.size() + videoPes.size()));
   EXPECT_EQ(driver.lastOut, inspect.outBegin());

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "codec/program_stream_headers.h"
+#include "muxer/pack_layout.h"
 #include "muxer/pva_muxer.h"
 #include "support/program_stream_checker.h"
 #include "support/pva_builder.h"
@@ -28,8 +30,8 @@ class PackHeaderTest : public ::testing::TestWithParam<PackHeaderCase> {};
 TEST_P(PackHeaderTest, WritesTheFieldsByteByByte) {
   const PackHeaderCase& c = GetParam();
   Bytes dest(24, 0xAA);
-  const int written = CPvaMuxer::WritePackHeader(dest.data(), c.scr, c.bitRate, c.stuffing);
-  ASSERT_EQ(written, static_cast<int>(c.expected.size()));
+  const auto written = codec::WritePackHeader(dest.data(), c.scr, c.bitRate, c.stuffing);
+  ASSERT_EQ(written, c.expected.size());
   EXPECT_EQ(test::Slice(dest, 0, c.expected.size()), c.expected);
   EXPECT_EQ(dest[c.expected.size()], 0xAA) << "wrote past its header";
 }
@@ -84,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(SystemHeaderTest, AnnouncesOneAudioAndOneVideoStream) {
   Bytes dest(20, 0xAA);
-  EXPECT_EQ(CPvaMuxer::WriteSystemHeader(dest.data()), 18);
+  EXPECT_EQ(codec::WriteSystemHeader(dest.data(), kSystemHeader), 18u);
   EXPECT_EQ(test::Slice(dest, 0, 18), test::ExpectedSystemHeader());
   EXPECT_EQ(dest[18], 0xAA);
 }
@@ -102,8 +104,8 @@ class PesHeaderTest : public ::testing::TestWithParam<PesHeaderCase> {};
 TEST_P(PesHeaderTest, WritesTheFieldsByteByByte) {
   const PesHeaderCase& c = GetParam();
   Bytes dest(24, 0xAA);
-  const int written = CPvaMuxer::WritePesHeader(dest.data(), 0xE0, c.payloadLength, c.pts, c.dts);
-  ASSERT_EQ(written, static_cast<int>(c.expected.size()));
+  const auto written = codec::WritePesHeader(dest.data(), 0xE0, c.payloadLength, c.pts, c.dts);
+  ASSERT_EQ(written, c.expected.size());
   EXPECT_EQ(test::Slice(dest, 0, c.expected.size()), c.expected);
   EXPECT_EQ(dest[c.expected.size()], 0xAA) << "wrote past its header";
 }
@@ -147,7 +149,7 @@ class ReadPtsTest : public ::testing::TestWithParam<ReadPtsCase> {};
 
 TEST_P(ReadPtsTest, AnswersForTheBytesPresent) {
   const ReadPtsCase& c = GetParam();
-  EXPECT_EQ(CPvaMuxer::ReadPts(c.pes.data(), c.pes.size()), c.expected);
+  EXPECT_EQ(codec::ReadPts(c.pes.data(), c.pes.size()), c.expected);
 }
 
 const Bytes kPts9000 = {0x21, 0x00, 0x01, 0x46, 0x51};
@@ -174,16 +176,16 @@ TEST(TimeStampCodecTest, ReadPtsReturnsWhatWritePesHeaderWrote) {
   for (const std::int64_t pts : {std::int64_t{0}, std::int64_t{9000}, std::int64_t{-2}, k2Pow33 - 1, k2Pow33,
                                  k2Pow33 + 12345, std::int64_t{0x155555555}, std::int64_t{0xAAAAAAAA}}) {
     Bytes pes(19);
-    CPvaMuxer::WritePesHeader(pes.data(), 0xC0, 0, pts, -1);
-    EXPECT_EQ(CPvaMuxer::ReadPts(pes.data(), pes.size()), pts & (k2Pow33 - 1)) << pts;
+    codec::WritePesHeader(pes.data(), 0xC0, 0, pts, -1);
+    EXPECT_EQ(codec::ReadPts(pes.data(), pes.size()), pts & (k2Pow33 - 1)) << pts;
   }
 }
 
 TEST(TimeStampCodecTest, WritePtsKeepsPrefixAndDts) {
   Bytes pes(19);
-  CPvaMuxer::WritePesHeader(pes.data(), 0xC0, 100, 77777, 5555);
+  codec::WritePesHeader(pes.data(), 0xC0, 100, 77777, 5555);
   const Bytes before = pes;
-  CPvaMuxer::WritePts(pes.data(), 9000);
+  codec::WritePts(pes.data(), 9000);
   EXPECT_EQ(test::Slice(pes, 9, 5), (Bytes{0x31, 0x00, 0x01, 0x46, 0x51}));
   EXPECT_EQ(test::Slice(pes, 0, 9), test::Slice(before, 0, 9));
   EXPECT_EQ(test::Slice(pes, 14, 5), test::Slice(before, 14, 5));

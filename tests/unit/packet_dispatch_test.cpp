@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "codec/program_stream_headers.h"
 #include "pva/pva_packet.h"
 #include "support/muxer_driver.h"
 #include "support/program_stream_checker.h"
@@ -94,7 +95,7 @@ TEST_P(EndOfStreamTest, HandsBackTheOpenPackAndTheEndCode) {
 Bytes VideoPes(std::int64_t pts, const Bytes& data) {
   Bytes header(14);
   header.resize(static_cast<std::size_t>(
-      CPvaMuxer::WritePesHeader(header.data(), 0xE0, static_cast<std::uint16_t>(data.size()), pts, -1)));
+      codec::WritePesHeader(header.data(), 0xE0, static_cast<std::uint16_t>(data.size()), pts, -1)));
   return Concat({header, data});
 }
 

@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
-namespace korvane {
+namespace korvane::codec {
 
-// Figures of the ISO/IEC 13818-1 program stream the converter writes.
+// Figures of the ISO/IEC 13818-1 program stream.
 
 // Start codes: packet_start_code_prefix, then one byte saying what follows.
 inline constexpr std::uint32_t kStartCodeSize = 4;
@@ -23,22 +23,12 @@ inline constexpr std::uint8_t kAudioStreamId = 0xC0;
 inline constexpr std::uint8_t kVideoStreamId = 0xE0;
 
 // Header sizes; the writers of the header codec are held to them.
-inline constexpr std::uint32_t kPackHeaderSize = 14;          // pack header without stuffing
-inline constexpr std::uint32_t kSystemHeaderSize = 18;        // in the first pack of a stream
-inline constexpr std::uint32_t kPesPrefixSize = 6;            // start code, stream_id, PES_packet_length
-inline constexpr std::uint32_t kPesHeaderSize = 9;            // ... two flag bytes, PES_header_data_length
-inline constexpr std::uint32_t kPesHeaderWithPtsSize = 14;    // ... and the 5-byte PTS field
-inline constexpr std::uint32_t kPesHeaderWithPtsDtsSize = 19; // ... and the 5-byte DTS field
-inline constexpr std::uint32_t kLargestPesTotal = 0xFFFF + kPesPrefixSize;
-
-// program_mux_rate 10000 (units of 50 bytes/s): a pack's rate until it is known.
-inline constexpr std::uint32_t kNominalBitRate = 4000000;
-
-// The audio PES packet that opens a pack is presented this many 90 kHz ticks
-// (100 ms) after the pack's SCR; the first one of a stream at 9000.
-inline constexpr std::int64_t kAudioPtsLead = 9000;
-
-inline constexpr std::uint32_t kVideoPesPayload = 2048; // payload of a video PES packet between time stamps
+inline constexpr std::uint32_t kPackHeaderSize = 14;                       // pack header without stuffing
+inline constexpr std::uint32_t kPesPrefixSize = 6;                         // start code, stream_id, PES_packet_length
+inline constexpr std::uint32_t kPesHeaderSize = 9;                         // ... two flag bytes, PES_header_data_length
+inline constexpr std::uint32_t kPesHeaderWithPtsSize = 14;                 // ... and the 5-byte PTS field
+inline constexpr std::uint32_t kPesHeaderWithPtsDtsSize = 19;              // ... and the 5-byte DTS field
+inline constexpr std::uint32_t kLargestPesTotal = 0xFFFF + kPesPrefixSize; // PES_packet_length at its largest
 
 // Writes a start code at dest, big-endian; returns its size.
 constexpr std::uint32_t WriteStartCode(std::uint8_t* dest, std::uint32_t code) {
@@ -49,4 +39,4 @@ constexpr std::uint32_t WriteStartCode(std::uint8_t* dest, std::uint32_t code) {
   return kStartCodeSize;
 }
 
-} // namespace korvane
+} // namespace korvane::codec

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-namespace korvane {
+namespace korvane::codec {
 
 // PTS, DTS and the SCR base count a 90 kHz clock and are 33 bits wide; they are
 // held in signed 64-bit integers and taken modulo 2^33.
@@ -14,4 +14,4 @@ constexpr std::uint64_t ToTimeStamp(std::int64_t value) { return static_cast<std
 // value modulo 2^33, in 0 .. 2^33 - 1 also for a negative value.
 constexpr std::int64_t WrapTimeStamp(std::int64_t value) { return static_cast<std::int64_t>(ToTimeStamp(value)); }
 
-} // namespace korvane
+} // namespace korvane::codec
