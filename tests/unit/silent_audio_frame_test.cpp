@@ -26,6 +26,8 @@ struct SilentFrameCase {
   std::size_t protectedBits; // what crc_check covers behind it: ISO/IEC 11172-3 2.4.3.1, counted by hand
 };
 
+void PrintTo(const SilentFrameCase& c, std::ostream* os) { *os << c.name; }
+
 class SilentAudioFrameTest : public ::testing::TestWithParam<std::tuple<SilentFrameCase, bool>> {};
 
 TEST_P(SilentAudioFrameTest, CopiesTheHeaderCodesNothingAndCarriesTheRightCrc) {
@@ -136,6 +138,38 @@ TEST(SilentAudioFrame, RefusesHeadersItCannotFill) {
   }
   // The same in one channel fits.
   EXPECT_EQ(SilentAudioFrameLength(Bytes{0xFF, 0xFF, 0x14, 0xC4}, false), 32u);
+}
+
+// Every header with a syncword, in every mode and mode_extension: a frame is
+// written whole into the room it asked for, reads back as a frame of that
+// length, and nothing is written into less room or beyond it.
+TEST(SilentAudioFrame, WritesEveryHeaderWithinItsRoom) {
+  Bytes buffer;
+  unsigned written = 0;
+  for (unsigned idLayerProtection = 0xE0; idLayerProtection <= 0xFF; ++idLayerProtection) {
+    for (unsigned rateAndFrequency = 0; rateAndFrequency <= 0xFF; ++rateAndFrequency) {
+      for (unsigned modes = 0; modes < 16; ++modes) {
+        const Bytes header{0xFF, static_cast<std::uint8_t>(idLayerProtection),
+                           static_cast<std::uint8_t>(rateAndFrequency), static_cast<std::uint8_t>(modes << 4)};
+        const std::size_t length = SilentAudioFrameLength(header, false);
+        buffer.assign(length + 1, kUntouched);
+        if (length == 0) {
+          ASSERT_EQ(WriteSilentAudioFrame(header, false, buffer), 0u);
+          ASSERT_EQ(buffer[0], kUntouched);
+          continue;
+        }
+        ASSERT_EQ(WriteSilentAudioFrame(header, false, std::span<std::uint8_t>(buffer).first(length - 1)), 0u);
+        ASSERT_TRUE(std::all_of(buffer.begin(), buffer.end(), [](std::uint8_t b) { return b == kUntouched; }));
+        ASSERT_EQ(WriteSilentAudioFrame(header, false, std::span<std::uint8_t>(buffer).first(length)), length);
+        ASSERT_EQ(buffer[length], kUntouched);
+        const auto parsed = ParseAudioFrameHeader(buffer.data(), length);
+        ASSERT_TRUE(parsed.has_value());
+        ASSERT_EQ(parsed->frameLength, length);
+        ++written;
+      }
+    }
+  }
+  EXPECT_GT(written, 10000u) << "most headers make a frame";
 }
 
 // A stretch of silent frames padded as SilentFramePadding says holds, after n

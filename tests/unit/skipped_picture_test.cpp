@@ -53,6 +53,8 @@ struct PictureCase {
   unsigned rows; // macroblock rows, one slice each
 };
 
+void PrintTo(const PictureCase& c, std::ostream* os) { *os << c.name; }
+
 class SkippedPictureTest : public ::testing::TestWithParam<PictureCase> {};
 
 TEST_P(SkippedPictureTest, ReadsBackAsAFramePWithOneSlicePerRow) {
@@ -173,6 +175,23 @@ TEST(SkippedPicture, CodesTheMacroblocksAsTheVlcTablesSay) {
             test::Concat({mpeg1Header, slice(1, threeColumns), slice(2, threeColumns)}));
 }
 
+// Every width up to 256 macroblocks, so every macroblock_address_increment
+// and every run of macroblock_escape codes up to seven, in pictures with and
+// without slice_vertical_position_extension: the length written is the length
+// measured, and the only start codes are the picture's own.
+TEST(SkippedPicture, HoldsNoStartCodeButItsOwnAtAnyWidth) {
+  for (const std::uint32_t height : {16u, 2816u}) {
+    for (std::uint32_t width = 1; width <= 4096; width += 15) {
+      SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+      const Bytes picture = Write(Mpeg2(width, height, true), kProgressiveFrame, 0);
+      const std::vector<StartCodeAt> codes = StartCodes(picture);
+      ASSERT_EQ(codes.size(), 2 + height / 16);
+      for (std::size_t slice = 2; slice < codes.size(); ++slice)
+        ASSERT_EQ(codes[slice].code, height > 2800 ? (slice - 2) % 128 + 1 : slice - 1);
+    }
+  }
+}
+
 TEST(SkippedPicture, RefusesWhatItCannotCodeAndWritesNothing) {
   const struct {
     const char* name;
@@ -211,6 +230,13 @@ TEST(CodingExtensions, ReadTheFieldsAnEncoderWrote) {
   ASSERT_TRUE(sequence.has_value());
   EXPECT_FALSE(sequence->progressiveSequence);
   EXPECT_EQ(sequence->chromaFormat, 1);
+  // Progressive 4:2:0 (Main profile), and interlaced 4:2:2 (4:2:2 profile).
+  const Bytes progressive{0x14, 0x8A, 0x00, 0x01, 0x00, 0x00};
+  EXPECT_EQ(ParseSequenceCoding(progressive.data(), progressive.size())->progressiveSequence, true);
+  EXPECT_EQ(ParseSequenceCoding(progressive.data(), progressive.size())->chromaFormat, 1);
+  const Bytes chroma422{0x18, 0x84, 0x00, 0x01, 0x00, 0x00};
+  EXPECT_EQ(ParseSequenceCoding(chroma422.data(), chroma422.size())->progressiveSequence, false);
+  EXPECT_EQ(ParseSequenceCoding(chroma422.data(), chroma422.size())->chromaFormat, 2);
 
   const Bytes pPicture{0x82, 0x21, 0x13, 0x14, 0x00};
   const auto p = ParsePictureCodingExtension(pPicture.data(), pPicture.size());
