@@ -15,7 +15,6 @@ namespace {
 
 constexpr std::uint8_t kPaddingBit = 0x02; // in header byte 2
 constexpr std::uint8_t kJointStereo = 0x1; // mode '01'
-constexpr std::uint8_t kSingleChannel = 0x3;
 constexpr unsigned kSubbands = 32; // SBLIMIT
 
 // What the header says of the syntax of the audio data behind it.
