@@ -25,6 +25,12 @@ namespace korvane::codec {
 // and codes no spectral values. The rest of the frame is zero ancillary_data.
 // With protection_bit '0' the frame carries the crc_check word that a decoder
 // checking it accepts.
+//
+// In Layer III the first real frame after a filled stretch may take part of
+// its main data from the frames before it (main_data_begin); those bytes went
+// with the lost frames, and the silent frames in their place hold zeros there,
+// so that frame decodes wrongly, as it would right after any gap. The frames
+// after it are whole again.
 
 // The length of that silent frame in bytes, header included; 0 when
 // streamHeader is no frame header that a silent frame can be made from: fewer

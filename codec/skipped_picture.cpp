@@ -77,8 +77,8 @@ void WritePictureHeader(BitWriter& bits, const SkippedPictureSequence& sequence,
   // forward_f_code: '111' in 13818-2, where picture_coding_extension carries
   // the f_codes; in 11172-2 the smallest range
   bits.Put(sequence.mpeg2 ? 0x7 : kSmallestFCode, 3);
-  bits.Put(0, 1); // extra_bit_picture
-  bits.AlignWithZeros();
+  bits.Put(0, 1);        // extra_bit_picture
+  bits.AlignWithZeros(); // next_start_code
 }
 
 void WritePictureCodingExtension(BitWriter& bits, const SkippedPictureSequence& sequence,
@@ -104,7 +104,7 @@ void WritePictureCodingExtension(BitWriter& bits, const SkippedPictureSequence& 
   bits.PutFlag(sequence.chromaFormat == kChroma420 && progressiveFrame);
   bits.PutFlag(progressiveFrame); // progressive_frame
   bits.Put(0, 1);                 // composite_display_flag
-  bits.AlignWithZeros();
+  bits.AlignWithZeros();          // next_start_code
 }
 
 // A macroblock increment columns on from the last one coded (the first of a
