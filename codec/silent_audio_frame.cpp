@@ -15,7 +15,7 @@ namespace {
 
 constexpr std::uint8_t kPaddingBit = 0x02; // in header byte 2
 constexpr std::uint8_t kJointStereo = 0x1; // mode '01'
-constexpr unsigned kSubbands = 32; // SBLIMIT
+constexpr unsigned kSubbands = 32;         // SBLIMIT
 
 // What the header says of the syntax of the audio data behind it.
 struct FrameSyntax {
