@@ -43,10 +43,10 @@ class Work(unittest.TestCase):
         self.assertEqual(result.returncode, 0, f"{' '.join(command)}\n{result.stderr.decode(errors='replace')}")
         return result.stdout
 
-    def decode(self, inputs: list[list[str]], outputs: list[list[str]], options: list[str] = ()) -> None:
-        """One ffmpeg run from the inputs (arguments ending with -i PATH) to the outputs (arguments ending
-        with the output path), each output mapped from the input of its place; fails on any message."""
-        command = [FFMPEG, "-nostdin", "-v", "error", "-y", *options]
+    def decode(self, inputs: list[list[str]], outputs: list[list[str]]) -> None:
+        """One ffmpeg run from the inputs (each its options and -i PATH) to the outputs (each its options
+        and the output path), each output mapped from the input of its place; fails on any message."""
+        command = [FFMPEG, "-nostdin", "-v", "error", "-y"]
         for arguments in inputs:
             command += arguments
         for index, arguments in enumerate(outputs):
@@ -58,14 +58,15 @@ class Work(unittest.TestCase):
     def decode_audio(self, paths: list[str], check_crc: bool = True) -> list[bytes]:
         """Signed 16-bit samples of each MPEG audio stream, the channels interleaved. On a complaint of
         ffmpeg's, each stream is decoded alone to name the one it was about."""
+        # Decoder options go with each input.
         crc = ["-err_detect", "crccheck+explode"] if check_crc else []
         pcm = [path + ".pcm" for path in paths]
         try:
-            self.decode([["-f", "mp3", "-i", path] for path in paths], [["-f", "s16le", out] for out in pcm], crc)
+            self.decode([[*crc, "-f", "mp3", "-i", path] for path in paths], [["-f", "s16le", out] for out in pcm])
         except AssertionError:
             for path, out in zip(paths, pcm):
                 with self.subTest(os.path.basename(path)):
-                    self.decode([["-f", "mp3", "-i", path]], [["-f", "s16le", out]], crc)
+                    self.decode([[*crc, "-f", "mp3", "-i", path]], [["-f", "s16le", out]])
             raise
         samples = []
         for out in pcm:
