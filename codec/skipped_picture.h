@@ -53,6 +53,9 @@ struct SkippedPictureCoding {
   bool progressiveFrame = false;
 };
 
+// The facts of the picture_coding_extension of the picture repeated. Of a frame
+// coded as two field pictures give the first field's: a field picture has
+// top_field_first 0, and its picture_structure says which field comes first.
 SkippedPictureCoding SkippedPictureCodingOf(const PictureCodingExtension& extension);
 
 // The length of the coded picture, from picture_start_code to the end of its

@@ -257,6 +257,14 @@ TEST(CodingExtensions, ReadTheFieldsAnEncoderWrote) {
   EXPECT_TRUE(copied.alternateScan);
   EXPECT_FALSE(copied.progressiveFrame);
 
+  // A frame coded as two field pictures: the first field's picture_structure gives the order.
+  const Bytes bottomFieldFirst{0x82, 0x21, 0x12, 0x14, 0x00}; // picture_structure '10', top_field_first 0
+  const Bytes topFieldFirst{0x82, 0x21, 0x11, 0x14, 0x00};    // '01'
+  EXPECT_FALSE(SkippedPictureCodingOf(*ParsePictureCodingExtension(bottomFieldFirst.data(), bottomFieldFirst.size()))
+                   .topFieldFirst);
+  EXPECT_TRUE(
+      SkippedPictureCodingOf(*ParsePictureCodingExtension(topFieldFirst.data(), topFieldFirst.size())).topFieldFirst);
+
   // A top-field-first progressive frame with every flag set that a skipped picture has clear.
   const Bytes flags{0x81, 0x1F, 0xF3, 0xEF, 0xC0};
   const auto all = ParsePictureCodingExtension(flags.data(), flags.size());
