@@ -15,6 +15,7 @@ constexpr std::uint32_t kExtensionStartCode32 = 0x000001B5; // extension_start_c
 constexpr std::uint32_t kSliceStartCodeBase = 0x00000100;   // slice_start_code 00 00 01 01 to AF
 constexpr std::uint8_t kPictureCodingExtensionId = 0x8;     // extension_start_code_identifier '1000'
 constexpr std::uint8_t kFrameStructure = 0x3;               // picture_structure '11'
+constexpr std::uint8_t kTopField = 0x1;                     // picture_structure '01'
 constexpr std::uint8_t kBackwardFCodeUnused = 0xF;          // f_code[1][*] '1111' in a P-picture
 constexpr std::uint8_t kSmallestFCode = 1;                  // the range of the zero vectors
 constexpr std::uint8_t kChroma420 = 1;
@@ -164,8 +165,9 @@ SkippedPictureSequence SkippedPictureSequenceOf(const VideoFormat& format,
 }
 
 SkippedPictureCoding SkippedPictureCodingOf(const PictureCodingExtension& extension) {
-  return SkippedPictureCoding{extension.topFieldFirst, extension.qScaleType, extension.alternateScan,
-                              extension.progressiveFrame};
+  const bool fieldPicture = extension.pictureStructure != kFrameStructure;
+  const bool topFieldFirst = fieldPicture ? extension.pictureStructure == kTopField : extension.topFieldFirst;
+  return SkippedPictureCoding{topFieldFirst, extension.qScaleType, extension.alternateScan, extension.progressiveFrame};
 }
 
 std::size_t SkippedPictureLength(const SkippedPictureSequence& sequence) {
