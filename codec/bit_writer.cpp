@@ -1,0 +1,45 @@
+#include "codec/bit_writer.h"
+
+#include <algorithm>
+
+namespace korvane::codec {
+
+void BitWriter::Put(std::uint32_t value, unsigned bits) {
+  if (counting_ && bits <= 32) {
+    bitCount_ += bits;
+    return;
+  }
+  if (overflowed_ || bits > 32 || bits > bytes_.size() * 8 - bitCount_) {
+    overflowed_ = true;
+    return;
+  }
+  while (bits > 0) {
+    const std::size_t byteIndex = bitCount_ / 8;
+    const unsigned freeBits = 8 - static_cast<unsigned>(bitCount_ % 8);
+    if (freeBits == 8)
+      bytes_[byteIndex] = 0;
+    const unsigned take = std::min(freeBits, bits);
+    const std::uint32_t chunk = (value >> (bits - take)) & ((1u << take) - 1);
+    bytes_[byteIndex] = static_cast<std::uint8_t>(bytes_[byteIndex] | (chunk << (freeBits - take)));
+    bits -= take;
+    bitCount_ += take;
+  }
+}
+
+void BitWriter::AlignWithZeros() {
+  const auto partial = static_cast<unsigned>(bitCount_ % 8);
+  if (partial != 0)
+    Put(0, 8 - partial);
+}
+
+void BitWriter::FillZerosTo(std::size_t byteCount) {
+  AlignWithZeros();
+  if (counting_) {
+    bitCount_ = std::max(bitCount_, byteCount * 8);
+    return;
+  }
+  while (!overflowed_ && ByteCount() < byteCount)
+    Put(0, 8);
+}
+
+} // namespace korvane::codec
