@@ -11,8 +11,8 @@
 #include "cli/progress_meter.h"
 #include "cli/result_line.h"
 #include "containers/container_error.h"
-#include "runs/access_unit_run.h"
 #include "dvd/dvdauthor_control.h"
+#include "runs/access_unit_run.h"
 #include "runs/demux_output.h"
 #include "runs/dvd_output.h"
 #include "runs/elementary_stream_run.h"
@@ -112,7 +112,8 @@ bool InputConversion::PrepareOutput() {
   }
   if (!PrepareReplacing(m_replacing, m_job.output, m_writePath))
     return false;
-  const bool twoOutputs = m_job.choice.kind == OutputChoice::Kind::Demux || m_job.choice.kind == OutputChoice::Kind::Dvd;
+  const bool twoOutputs =
+      m_job.choice.kind == OutputChoice::Kind::Demux || m_job.choice.kind == OutputChoice::Kind::Dvd;
   return !twoOutputs || PrepareReplacing(m_replacingAudio, m_job.audioOutput, m_audioWritePath);
 }
 

@@ -48,7 +48,8 @@ std::string Size(const codec::VideoFormat& video) {
 std::string DescribeDvdRefusal(const DvdFacts& dvd) {
   using Reason = dvd::FormatRefusal::Reason;
   if (!dvd.refusal)
-    return "the name " + Quoted(dvd.unfitName) + " cannot stand in dvdauthor's XML control file; choose another with -o";
+    return "the name " + Quoted(dvd.unfitName) +
+           " cannot stand in dvdauthor's XML control file; choose another with -o";
   const codec::VideoFormat& video = dvd.refusal->video;
   switch (dvd.refusal->reason) {
   case Reason::NoVideo: return "holds no video, which a DVD-Video title needs";
@@ -60,8 +61,7 @@ std::string DescribeDvdRefusal(const DvdFacts& dvd) {
            " fps are not DVD-Video; DVD needs 576 lines at 25 fps or 480 at 29.97";
   case Reason::Mpeg1Size:
     return "MPEG-1 video at " + Size(video) + " is not DVD-Video; DVD takes MPEG-1 video only at 352x288 or 352x240";
-  case Reason::Aspect:
-    return "aspect " + codec::AspectRatioText(video) + " is not DVD-Video; DVD needs 4:3 or 16:9";
+  case Reason::Aspect: return "aspect " + codec::AspectRatioText(video) + " is not DVD-Video; DVD needs 4:3 or 16:9";
   case Reason::WideAtNarrow:
     return "16:9 at " + Size(video) + " is not DVD-Video; DVD takes 16:9 only at 720 or 704 wide";
   case Reason::VideoBitRate:

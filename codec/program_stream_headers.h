@@ -128,20 +128,20 @@ constexpr std::size_t WritePesHeader(std::uint8_t* dest, std::uint8_t streamId, 
 // The P-STD_buffer fields of a PES extension (2.4.3.7): the size of the
 // stream's buffer in the program stream system target decoder.
 struct PstdBuffer {
-  bool scale = false;    // P-STD_buffer_scale: units of 128 bytes (0) or 1024 bytes (1)
+  bool scale = false;     // P-STD_buffer_scale: units of 128 bytes (0) or 1024 bytes (1)
   std::uint16_t size = 0; // P-STD_buffer_size, 13 bits
 };
 
 // What a PES packet header of an audio or video stream carries.
 struct PesHeaderFields {
   std::uint8_t streamId = kVideoStreamId;
-  std::uint16_t payloadLength = 0;  // the PES_packet_data_bytes behind the header
-  std::int64_t pts = kNoTimeStamp;  // absent when kNoTimeStamp
-  std::int64_t dts = kNoTimeStamp;  // written only with a PTS, and only when it differs from it
-  bool dataAlignment = false;       // data_alignment_indicator: an access unit starts the payload
-  bool hasPstdBuffer = false;       // a PES extension with the P-STD_buffer fields
+  std::uint16_t payloadLength = 0; // the PES_packet_data_bytes behind the header
+  std::int64_t pts = kNoTimeStamp; // absent when kNoTimeStamp
+  std::int64_t dts = kNoTimeStamp; // written only with a PTS, and only when it differs from it
+  bool dataAlignment = false;      // data_alignment_indicator: an access unit starts the payload
+  bool hasPstdBuffer = false;      // a PES extension with the P-STD_buffer fields
   PstdBuffer pstdBuffer;
-  std::uint8_t stuffing = 0;        // stuffing_byte count, at most kMostPesStuffing
+  std::uint8_t stuffing = 0; // stuffing_byte count, at most kMostPesStuffing
 };
 
 inline constexpr std::uint8_t kMostPesStuffing = 32;
@@ -186,8 +186,8 @@ constexpr std::size_t WritePesHeader(std::uint8_t* dest, const PesHeaderFields& 
     // P-STD_buffer_flag, reserved '111', no PES_extension_flag_2
     dest[at] = 0x1E;
     // '01', P-STD_buffer_scale, P-STD_buffer_size 12-8
-    dest[at + 1] = static_cast<std::uint8_t>(0x40 | (fields.pstdBuffer.scale ? 0x20 : 0) |
-                                             ((fields.pstdBuffer.size >> 8) & 0x1F));
+    dest[at + 1] =
+        static_cast<std::uint8_t>(0x40 | (fields.pstdBuffer.scale ? 0x20 : 0) | ((fields.pstdBuffer.size >> 8) & 0x1F));
     dest[at + 2] = static_cast<std::uint8_t>(fields.pstdBuffer.size); // P-STD_buffer_size 7-0
     at += kPesExtensionSize;
   }

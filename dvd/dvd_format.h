@@ -25,7 +25,7 @@ struct FormatRefusal {
     AudioSampleRate, // not 48 kHz
   };
   Reason reason = Reason::NoVideo;
-  codec::VideoFormat video;              // the recording's, when it has video
+  codec::VideoFormat video; // the recording's, when it has video
   std::optional<codec::AudioFrameHeader> audio;
 };
 

@@ -13,8 +13,7 @@ using program_stream::StreamKind;
 
 // A DVD VOBU begins with a sequence header, then the GOP's I-picture.
 bool BeginsWithSequenceHeader(std::span<const std::uint8_t> bytes) {
-  return bytes.size() >= 4 && bytes[0] == 0 && bytes[1] == 0 && bytes[2] == 1 &&
-         bytes[3] == codec::kSequenceHeaderCode;
+  return bytes.size() >= 4 && bytes[0] == 0 && bytes[1] == 0 && bytes[2] == 1 && bytes[3] == codec::kSequenceHeaderCode;
 }
 
 program_stream::MuxSettings DvdMuxSettings() {

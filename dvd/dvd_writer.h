@@ -17,8 +17,8 @@ struct DvdSummary {
   bool wide = false;
   bool hasAudio = false;
   std::uint64_t vobus = 0;
-  std::uint64_t longVobus = 0;  // longer than 1.0 s: GOPs that long
-  std::int64_t longestVobu = 0; // ticks
+  std::uint64_t longVobus = 0;        // longer than 1.0 s: GOPs that long
+  std::int64_t longestVobu = 0;       // ticks
   std::vector<std::int64_t> chapters; // ticks from the first VOBU's start
 };
 
@@ -31,8 +31,7 @@ class DvdWriter final : public streams::AccessUnitSink, private program_stream::
 public:
   // chapterInterval: ticks between the chapter marks asked for, 0 for none
   // but the first.
-  DvdWriter(program_stream::PackSink& sink, std::int64_t chapterInterval)
-      : m_sink(sink), m_chapters(chapterInterval) {}
+  DvdWriter(program_stream::PackSink& sink, std::int64_t chapterInterval) : m_sink(sink), m_chapters(chapterInterval) {}
 
   void Begin(const streams::StreamSet& streams) override;
   void WritePicture(const streams::Picture& picture) override;

@@ -23,7 +23,6 @@ inline constexpr std::uint8_t kDsiSubstream = 0x01;
 // 2) and the PCI and DSI as private_stream_2 packets of 980 and 1018 bytes.
 // Their contents stay zero: the authoring tool fills them in, as it alone
 // knows the sectors of the disc.
-void WriteNavigationPack(std::span<std::uint8_t, program_stream::kPackSize> pack, std::int64_t scr,
-                         bool hasAudio);
+void WriteNavigationPack(std::span<std::uint8_t, program_stream::kPackSize> pack, std::int64_t scr, bool hasAudio);
 
 } // namespace korvane::dvd

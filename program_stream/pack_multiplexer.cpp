@@ -94,7 +94,7 @@ PackMultiplexer::Decision PackMultiplexer::Decide(bool ending) {
     StreamKind kind;
     std::int64_t decoding;
   };
-  std::vector<Ready> ready; // at most two
+  std::vector<Ready> ready;        // at most two
   std::int64_t waitBelow = kNever; // a stream whose next unit may be decoded before this has not sent it
   for (const StreamKind kind : kKinds) {
     const Stream& stream = StreamOf(kind);
@@ -135,7 +135,12 @@ PackMultiplexer::Decision PackMultiplexer::Decide(bool ending) {
       nextChange = std::min(nextChange, OnClock(*freed));
       continue;
     }
-    const std::int64_t earliest = OnClock(candidate.decoding) - m_settings.largestLead;
+    // The lead is held for the unit whose times the packet carries: the one
+    // that begins in it.
+    const UnitQueue& queue = stream.queue;
+    const std::int64_t begins =
+        queue.TakenOfFront() > 0 && queue.UnitCount() > 1 ? queue.Unit(1).dts : candidate.decoding;
+    const std::int64_t earliest = OnClock(begins) - m_settings.largestLead;
     if (earliest > m_scr) {
       nextChange = std::min(nextChange, earliest);
       continue;
@@ -150,8 +155,7 @@ PackMultiplexer::Decision PackMultiplexer::Decide(bool ending) {
 // A pack of the stream is full, or the stream has all it needs up to a
 // segment start.
 bool PackMultiplexer::FillsPack(const Stream& stream) const {
-  return stream.queue.PendingBytes() >= kPackSize ||
-         stream.queue.PendingBeforeSegment() < stream.queue.PendingBytes();
+  return stream.queue.PendingBytes() >= kPackSize || stream.queue.PendingBeforeSegment() < stream.queue.PendingBytes();
 }
 
 // The earliest first unit is decoded startDelay after the first SCR.

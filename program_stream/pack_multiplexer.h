@@ -53,10 +53,10 @@ public:
 struct MuxStatistics {
   std::uint64_t packs = 0;
   std::uint64_t segments = 0;
-  std::int64_t largestLead = 0;      // DTS of a pack's first unit minus the pack's SCR, at most
-  std::uint64_t lateUnits = 0;       // units whose last byte arrived after their decoding time
-  std::uint64_t overfullPacks = 0;   // packs written into a full buffer: a unit larger than the buffer
-  std::size_t mostHeldBytes = 0;     // look-ahead at its largest
+  std::int64_t largestLead = 0;         // DTS of a pack's first unit minus the pack's SCR, at most
+  std::uint64_t lateUnits = 0;          // units whose last byte arrived after their decoding time
+  std::uint64_t overfullPacks = 0;      // packs written into a full buffer: a unit larger than the buffer
+  std::size_t mostHeldBytes = 0;        // look-ahead at its largest
   std::array<std::size_t, 2> fullest{}; // each buffer at its fullest
 };
 
