@@ -23,14 +23,17 @@ std::size_t SequenceLength(unsigned char lead) {
 // whose continuation bytes are checked; none when it is malformed or overlong.
 std::optional<char32_t> CodePoint(std::string_view text, std::size_t length) {
   static constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-  char32_t value = static_cast<unsigned char>(text[0]) & (0xFFu >> (length + 1));
+  const auto lead = static_cast<unsigned char>(text[0]);
+  if (length == 1)
+    return lead;
+  char32_t value = lead & (0xFFu >> (length + 1));
   for (std::size_t i = 1; i < length; ++i) {
     const auto byte = static_cast<unsigned char>(text[i]);
     if ((byte & 0xC0) != 0x80)
       return std::nullopt;
     value = (value << 6) | (byte & 0x3Fu);
   }
-  if (length > 1 && value < kSmallest[length])
+  if (value < kSmallest[length])
     return std::nullopt;
   return value;
 }
