@@ -94,7 +94,8 @@ PackMultiplexer::Decision PackMultiplexer::Decide(bool ending) {
     StreamKind kind;
     std::int64_t decoding;
   };
-  std::vector<Ready> ready;        // at most two
+  std::array<Ready, kStreamCount> ready{};
+  std::size_t readyCount = 0;
   std::int64_t waitBelow = kNever; // a stream whose next unit may be decoded before this has not sent it
   for (const StreamKind kind : kKinds) {
     const Stream& stream = StreamOf(kind);
@@ -110,25 +111,27 @@ PackMultiplexer::Decision PackMultiplexer::Decide(bool ending) {
       waitBelow = std::min(waitBelow, decoding);
       continue;
     }
-    ready.push_back({kind, decoding});
+    ready[readyCount++] = {kind, decoding};
   }
-  if (ready.empty())
+  if (readyCount == 0)
     return {};
-  std::sort(ready.begin(), ready.end(), [](const Ready& a, const Ready& b) { return a.decoding < b.decoding; });
+  if (readyCount == 2 && ready[1].decoding < ready[0].decoding)
+    std::swap(ready[0], ready[1]);
   if (waitBelow < ready.front().decoding)
     return {};
   if (!m_clockOffset)
     FixClock();
 
   std::int64_t nextChange = kNever;
-  for (const Ready& candidate : ready) {
+  for (std::size_t index = 0; index < readyCount; ++index) {
+    const Ready& candidate = ready[index];
     Stream& stream = StreamOf(candidate.kind);
     // With segments, the stream begins with the first one's start.
     if (m_segments && m_statistics.segments == 0 &&
         !(stream.queue.TakenOfFront() == 0 && stream.queue.Unit(0).startsSegment))
       continue;
     stream.buffer.DecodeUntil(m_scr - *m_clockOffset);
-    const std::size_t wanted = std::min(PackPayloadRoom(stream), stream.queue.PendingBeforeSegment());
+    const std::size_t wanted = std::min(PackPayloadRoom(stream), stream.queue.PendingBeforeSegment(kPackSize));
     // A unit larger than the buffer goes in regardless: nothing else would free it.
     const std::optional<std::int64_t> freed = stream.buffer.NextDecoding();
     if (stream.buffer.Room() < wanted && freed) {
@@ -155,7 +158,8 @@ PackMultiplexer::Decision PackMultiplexer::Decide(bool ending) {
 // A pack of the stream is full, or the stream has all it needs up to a
 // segment start.
 bool PackMultiplexer::FillsPack(const Stream& stream) const {
-  return stream.queue.PendingBytes() >= kPackSize || stream.queue.PendingBeforeSegment() < stream.queue.PendingBytes();
+  return stream.queue.PendingBytes() >= kPackSize ||
+         stream.queue.PendingBeforeSegment(kPackSize) < stream.queue.PendingBytes();
 }
 
 // The earliest first unit is decoded startDelay after the first SCR.
@@ -218,7 +222,7 @@ void PackMultiplexer::WritePack(StreamKind kind) {
   fields.hasPstdBuffer = !stream.pstdWritten;
   fields.pstdBuffer = stream.settings.pstdBuffer;
   const std::size_t frontLeft = queue.Unit(0).size - queue.TakenOfFront();
-  std::size_t carriable = queue.PendingBeforeSegment();
+  std::size_t carriable = queue.PendingBeforeSegment(kPackSize);
   if (stream.buffer.NextDecoding())
     carriable = std::min(carriable, std::max<std::size_t>(stream.buffer.Room(), 1));
   const QueuedUnit* stamped = nullptr;

@@ -21,9 +21,9 @@ void UnitQueue::Push(std::span<const std::uint8_t> bytes, const QueuedUnit& unit
   m_units.push_back(queued);
 }
 
-std::size_t UnitQueue::PendingBeforeSegment() const {
+std::size_t UnitQueue::PendingBeforeSegment(std::size_t enough) const {
   std::size_t bytes = m_units.empty() ? 0 : m_units.front().size - m_taken;
-  for (std::size_t index = 1; index < m_units.size() && !m_units[index].startsSegment; ++index)
+  for (std::size_t index = 1; bytes < enough && index < m_units.size() && !m_units[index].startsSegment; ++index)
     bytes += m_units[index].size;
   return bytes;
 }

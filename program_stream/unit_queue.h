@@ -32,8 +32,9 @@ public:
   // Bytes not yet taken, of all units.
   std::size_t PendingBytes() const { return m_bytes.size() - m_head; }
   // Bytes not yet taken up to the first unit behind the front one that starts
-  // a segment: what one pack may carry at most.
-  std::size_t PendingBeforeSegment() const;
+  // a segment: what one pack may carry at most. Counted whole units at a time
+  // only until enough are found, so that a long queue costs nothing per pack.
+  std::size_t PendingBeforeSegment(std::size_t enough) const;
 
   // Copies count bytes (at most PendingBytes()) from the front to dest; each
   // unit whose last byte goes is handed to finished and leaves the queue.
