@@ -8,7 +8,7 @@ namespace {
 
 // Taken bytes are moved out of the block once they are this many and half
 // of it: a move per large stretch, not per pack.
-constexpr std::size_t kCompactAfter = 256 * 1024;
+constexpr std::size_t kCompactAfter = std::size_t{256} * 1024;
 
 } // namespace
 

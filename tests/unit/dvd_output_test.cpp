@@ -282,7 +282,8 @@ TEST(DvdWriterTest, RefusesBeforeWritingAnything) {
 }
 
 bool BeginsWith(const Bytes& bytes, std::size_t at, std::initializer_list<std::uint8_t> prefix) {
-  return bytes.size() >= at + prefix.size() && std::equal(prefix.begin(), prefix.end(), bytes.begin() + at);
+  return bytes.size() >= at + prefix.size() &&
+         std::equal(prefix.begin(), prefix.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
 }
 
 TEST(DvdWriterTest, EachVobuBeginsWithANavigationPackThenItsIPicture) {
@@ -292,7 +293,7 @@ TEST(DvdWriterTest, EachVobuBeginsWithANavigationPackThenItsIPicture) {
   // Two seconds at 25 fps in GOPs of 6 pictures (0.24 s: two make a VOBU),
   // every picture 6000 bytes; audio frames of 24 ms, 576 bytes.
   std::int64_t audio = 0;
-  for (int n = 0; n < 50; ++n) {
+  for (std::int64_t n = 0; n < 50; ++n) {
     Bytes picture(6000, 0x55);
     const bool key = n % 6 == 0;
     if (key) {
