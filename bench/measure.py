@@ -82,7 +82,8 @@ def main():
     src = shlex.quote(args.input)
     cli = shlex.quote(args.cli)
     out = {name: os.path.join(args.workdir, name) for name in ("out.mpg", "out.m2v", "ffmpeg.mpg", "out.mkv",
-                                                                "ffmpeg.mkv", "copy.pva")}
+                                                                "ffmpeg.mkv", "copy.pva", "out.vob",
+                                                                "out.dvdauthor.xml")}
     q = {name: shlex.quote(path) for name, path in out.items()}
     remove = {name: f"rm -f {path}" for name, path in q.items()}
     commands = {
@@ -93,6 +94,8 @@ def main():
         "cp": (f"cp {src} {q['copy.pva']}", remove["copy.pva"]),
         "korvane --info": (f"{cli} --info {src} >/dev/null", "true"),
         "korvane MKV": (f"{cli} -q -o {q['out.mkv']} {src}", remove["out.mkv"]),
+        "korvane DVD": (f"{cli} -q --format dvd -o {q['out.vob']} {src}",
+                        f"{remove['out.vob']} {q['out.dvdauthor.xml']}"),
         # Without +genpts ffmpeg stops at "Can't write packet with unknown timestamp".
         "ffmpeg remux to MKV": (f"ffmpeg -nostdin -v quiet -y -fflags +genpts -i {src} -c copy {q['ffmpeg.mkv']}",
                                 remove["ffmpeg.mkv"]),
@@ -124,6 +127,7 @@ def measure_warm(args, commands, size_mb):
     print_table("page cache warm, output removed before each run", seconds, size_mb, rss)
     print_ratios(seconds, ["korvane (program stream)", "korvane --m2v"], ["cp", "ffmpeg remux"])
     print_ratios(seconds, ["korvane MKV"], ["ffmpeg remux to MKV"])
+    print_ratios(seconds, ["korvane DVD"], ["cp"])
 
 
 def measure_cold(args, commands, size_mb):

@@ -17,19 +17,21 @@ cmake -S . -B $build -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORVANE_BUILD_GUI=OFF
 cmake --build $build --target korvane-cli
 
 mkdir -p $data
-long=$data/long-$size_mb.pva
-if [[ ! -f $data/source.pva ]]; then
-  python3 tests/tools/encode_source.py pal 20 $data/source.mpg
-  python3 tests/tools/pva_writer.py $data/source.mpg $data/source.pva --seed 7 --pre-bytes --split-audio
+# 4:3, so that the DVD output takes it too.
+source=$data/source-4x3.pva
+if [[ ! -f $source ]]; then
+  python3 tests/tools/encode_source.py pal 20 $data/source-4x3.mpg --aspect 4:3
+  python3 tests/tools/pva_writer.py $data/source-4x3.mpg $source --seed 7 --pre-bytes --split-audio
 fi
-[[ -f $long ]] || python3 bench/make_long_recording.py $data/source.pva $long --size-mb "$size_mb"
+long=$data/long-4x3-$size_mb.pva
+[[ -f $long ]] || python3 bench/make_long_recording.py $source $long --size-mb "$size_mb"
 # Eight files of their own (the batch refuses one file named twice, hard links included).
 batch=()
 for i in 1 2 3 4 5 6 7 8; do
-  recording=$data/batch-$batch_mb-$i.pva
+  recording=$data/batch-4x3-$batch_mb-$i.pva
   if [[ ! -f $recording ]]; then
-    [[ -f $data/batch-$batch_mb-1.pva ]] || python3 bench/make_long_recording.py $data/source.pva $recording --size-mb "$batch_mb"
-    [[ -f $recording ]] || cp $data/batch-$batch_mb-1.pva $recording
+    [[ -f $data/batch-4x3-$batch_mb-1.pva ]] || python3 bench/make_long_recording.py $source $recording --size-mb "$batch_mb"
+    [[ -f $recording ]] || cp $data/batch-4x3-$batch_mb-1.pva $recording
   fi
   batch+=("$recording")
 done

@@ -1,13 +1,28 @@
 #include "cli/command_line.h"
 
+#include <algorithm>
 #include <array>
+#include <string>
 
 #include "containers/container_format.h"
 
 namespace korvane::cli {
 namespace {
 
-enum class Option { Output, Jobs, NoClobber, Quiet, Help, Version, ElementaryStream, Demux, Format, Info, Json };
+enum class Option {
+  Output,
+  Jobs,
+  NoClobber,
+  Quiet,
+  Help,
+  Version,
+  ElementaryStream,
+  Demux,
+  Format,
+  DvdChapters,
+  Info,
+  Json
+};
 
 struct OptionEntry {
   char shortName; // 0: long form only
@@ -26,7 +41,8 @@ constexpr std::array kOptions{
     OptionEntry{0, "version", false, Option::Version},
     OptionEntry{0, "m2v", false, Option::ElementaryStream},
     OptionEntry{0, "demux", false, Option::Demux},
-    OptionEntry{0, "format", true, Option::Format, "a format: mkv, mp4 or ts"},
+    OptionEntry{0, "format", true, Option::Format, "a format: mkv, mp4, ts or dvd"},
+    OptionEntry{0, "dvd-chapters", true, Option::DvdChapters, "a number of minutes"},
     OptionEntry{0, "info", false, Option::Info},
     OptionEntry{0, "json", false, Option::Json},
 };
@@ -60,6 +76,19 @@ std::optional<unsigned> JobCount(std::string_view text) {
   return count;
 }
 
+// "5", "0.5", "90": minutes from 0 to a day, digits and one point only; 0
+// marks no chapter but the first.
+std::optional<double> ChapterMinutes(std::string_view text) {
+  if (text.empty() || text.size() > 12 || text.front() == '.' || text.back() == '.' ||
+      std::count(text.begin(), text.end(), '.') > 1 ||
+      !std::all_of(text.begin(), text.end(), [](char c) { return c == '.' || (c >= '0' && c <= '9'); }))
+    return std::nullopt;
+  const double minutes = std::stod(std::string(text));
+  if (minutes > kMostChapterMinutes)
+    return std::nullopt;
+  return minutes;
+}
+
 // Records one option; returns a usage error, or an empty text.
 std::string Apply(CommandLine& line, Option option, std::string_view value) {
   switch (option) {
@@ -88,9 +117,18 @@ std::string Apply(CommandLine& line, Option option, std::string_view value) {
   case Option::Format:
     if (line.format)
       return "--format given more than once";
-    if (!containers::FormatNamed(value))
-      return "unknown format \"" + std::string(value) + "\"; choose mkv, mp4 or ts";
+    if (!containers::FormatNamed(value) && value != kDvdFormatName)
+      return "unknown format \"" + std::string(value) + "\"; choose mkv, mp4, ts or dvd";
     line.format = std::string(value);
+    break;
+  case Option::DvdChapters:
+    if (line.dvdChapters)
+      return "--dvd-chapters given more than once";
+    if (const auto minutes = ChapterMinutes(value))
+      line.dvdChapters = *minutes;
+    else
+      return "--dvd-chapters takes minutes from 0 to " + std::to_string(static_cast<int>(kMostChapterMinutes)) +
+             ", such as 5 or 0.5, not \"" + std::string(value) + "\"";
     break;
   case Option::Info: line.info = true; break;
   case Option::Json: line.json = true; break;
@@ -170,13 +208,23 @@ private:
 std::string CheckInfo(const CommandLine& line) {
   if (line.json && !line.info)
     return "--json goes with --info";
-  if (line.info && (line.elementaryStream || line.demux || line.format || line.output || line.noClobber))
-    return "--info converts nothing: it takes neither --m2v, --demux, --format, -o nor -n";
+  if (line.info &&
+      (line.elementaryStream || line.demux || line.format || line.output || line.noClobber || line.dvdChapters))
+    return "--info converts nothing: it takes neither --m2v, --demux, --format, --dvd-chapters, -o nor -n";
   if (line.info)
     for (const std::string& input : line.inputs)
       if (input == kStandardStream)
         return "--info reads files by name, not standard input";
   return {};
+}
+
+bool EndsWithVob(std::string_view path) {
+  constexpr std::string_view kExtension = ".vob";
+  if (path.size() < kExtension.size())
+    return false;
+  const std::string_view tail = path.substr(path.size() - kExtension.size());
+  return std::equal(tail.begin(), tail.end(), kExtension.begin(),
+                    [](char a, char b) { return (a >= 'A' && a <= 'Z' ? a - 'A' + 'a' : a) == b; });
 }
 
 // One kind of output per command; the pipe takes only what can be written
@@ -186,6 +234,12 @@ std::string CheckOutputKind(const CommandLine& line) {
     return "--m2v, --demux and --format each choose the output: give one of them";
   if (line.demux && line.ToStandardOutput())
     return "--demux writes two files, which cannot both go to standard output";
+  const bool dvd = ChoosesDvd(line);
+  if (dvd && line.ToStandardOutput())
+    return "--format dvd writes two files, the VOB and its dvdauthor control file, which cannot both go to standard "
+           "output";
+  if (line.dvdChapters && !dvd)
+    return "--dvd-chapters goes with --format dvd";
   const auto format = line.format ? containers::FormatNamed(*line.format) : std::nullopt;
   if (format && line.ToStandardOutput() && !containers::Streams(*format))
     return "MP4 cannot go to standard output: it is finished by going back into the file; use --format mkv or ts";
@@ -210,6 +264,12 @@ std::string CheckInputs(const CommandLine& line) {
 
 } // namespace
 
+bool ChoosesDvd(const CommandLine& line) {
+  if (line.format)
+    return *line.format == kDvdFormatName;
+  return !line.elementaryStream && !line.demux && line.output && EndsWithVob(*line.output);
+}
+
 std::optional<CommandLine> ParseCommandLine(int argc, const char* const* argv, std::string& error) {
   CommandLine line;
   error = ArgumentReader(argc, argv).Read(line);
@@ -221,7 +281,7 @@ std::optional<CommandLine> ParseCommandLine(int argc, const char* const* argv, s
 }
 
 std::string UsageSynopsis() {
-  return "Usage: korvane-cli [-n] [-q] [-j N] [--m2v | --demux | --format mkv|mp4|ts] [-o OUT] FILE...\n"
+  return "Usage: korvane-cli [-n] [-q] [-j N] [--m2v | --demux | --format mkv|mp4|ts|dvd] [-o OUT] FILE...\n"
          "       korvane-cli --info [--json] [-j N] FILE...\n"
          "Try 'korvane-cli --help' for more.\n";
 }
@@ -230,13 +290,14 @@ std::string HelpText() {
   return R"(Usage: korvane-cli [OPTION]... FILE...
        korvane-cli --info [--json] [-j N] FILE...
 Converts PVA recordings into MPEG-2 program streams, Matroska, MP4 or MPEG-TS
-files, or takes them apart into video and audio; or reports on them.
+files or DVD-Video VOBs, or takes them apart into video and audio; or reports
+on them.
 
   FILE              a PVA recording; its output is FILE.mpg (FILE.m2v with --m2v).
                     - reads standard input, which needs -o
   -o, --output=OUT  write to OUT instead (one input only); -o - writes to
                     standard output, unless that is a terminal. OUT ending
-                    in .mkv, .mp4 or .ts chooses that container
+                    in .mkv, .mp4, .ts or .vob chooses that format
   -n, --no-clobber  skip an input whose output exists already
   -j, --jobs=N      convert (or, with --info, read) up to N inputs at once,
                     N from 1 to 64 (default 1); the lines come in the
@@ -246,6 +307,14 @@ files, or takes them apart into video and audio; or reports on them.
       --format=F    write the container F instead: mkv, mp4 or ts (FILE.mkv,
                     ...), without re-encoding, from the first picture that
                     decodes; MP4 cannot go to standard output
+      --format=dvd  write a DVD-Video VOB FILE.vob and the dvdauthor control
+                    file FILE.dvdauthor.xml beside it, for
+                    `dvdauthor -x FILE.dvdauthor.xml` run in their folder
+                    (which writes VIDEO_TS into FILE.dvd); a recording that
+                    DVD-Video does not take is refused, with no output
+      --dvd-chapters=MIN  with --format dvd: a chapter mark every MIN
+                    minutes (default 5; 0.5 and the like are taken; 0
+                    marks the start only), at the nearest GOP start
       --demux       write the video elementary stream FILE.m2v and the audio
                     FILE.mp2, from the first picture that decodes, and tell
                     the audio delay against the video; -o NAME writes
@@ -272,6 +341,7 @@ Messages go to standard error, one line per input, beginning with its name:
   holds no PVA packets           no output made
   holds no picture that can be decoded and no audio frame; no output made
                                  (containers and --demux)
+  WHAT is not DVD-Video; DVD needs ...; no output made     (--format dvd)
   cannot open|read|create|write|close "FILE": REASON (or the muxer's words)
   refused: ...                   an input named twice, or the output of another
   skipped: "OUT" exists          with -n

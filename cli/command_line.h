@@ -12,11 +12,18 @@ inline constexpr std::string_view kStandardStream = "-";
 // -j: more inputs at once than this gain nothing on any disk and only cost
 // memory and threads.
 inline constexpr unsigned kMostJobs = 64;
+// --format dvd, and an output ending in ".vob": a DVD-Video VOB and its
+// dvdauthor control file.
+inline constexpr std::string_view kDvdFormatName = "dvd";
+// --dvd-chapters: minutes between chapter marks unless given, and the range taken.
+inline constexpr double kDefaultChapterMinutes = 5;
+inline constexpr double kMostChapterMinutes = 1440;
 
 struct CommandLine {
   bool elementaryStream = false;     // --m2v
   bool demux = false;                // --demux: FILE.m2v and FILE.mp2
-  std::optional<std::string> format; // --format mkv|mp4|ts
+  std::optional<std::string> format; // --format mkv|mp4|ts|dvd
+  std::optional<double> dvdChapters; // --dvd-chapters MIN: minutes between chapter marks
   bool noClobber = false;            // -n: skip an input whose output exists
   bool quiet = false;                // -q: errors only
   bool info = false;                 // --info: report on each recording, convert nothing
@@ -35,6 +42,10 @@ struct CommandLine {
 // "--output=FILE", flags grouped as "-nq", options anywhere among the inputs
 // until "--". On a usage error returns nothing and sets error.
 std::optional<CommandLine> ParseCommandLine(int argc, const char* const* argv, std::string& error);
+
+// Whether the command writes DVD-Video: --format dvd, or an output ending in
+// ".vob" (any case) without another output chosen.
+bool ChoosesDvd(const CommandLine& line);
 
 // The short form shown after a usage error.
 std::string UsageSynopsis();

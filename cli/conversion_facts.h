@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "dvd/dvd_format.h"
 #include "runs/run_host.h"
 
 namespace korvane::cli {
@@ -30,6 +31,15 @@ struct Refusal {
   std::string other; // the output, the earlier name, or the other input
 };
 
+// What the DVD output made of the recording, or why it refused it.
+struct DvdFacts {
+  std::optional<dvd::FormatRefusal> refusal; // NotForDvd: the rule broken; none: the VOB's name
+  std::string unfitName;                     // NotForDvd without a refusal: the name XML cannot hold
+  std::size_t chapters = 0;
+  std::uint64_t longVobus = 0;  // VOBUs longer than 1 s: the recording's GOPs are
+  std::int64_t longestVobu = 0; // ticks
+};
+
 // Everything the final line of one input says, gathered as its conversion
 // goes: the line is composed from these facts alone (result_line.h).
 struct ConversionFacts {
@@ -41,6 +51,7 @@ struct ConversionFacts {
     Failed,         // a file failure, see failure
     NoMemory,       // the converter could not get its buffers: no output made
     NothingToWrite, // no picture that decodes, no audio frame: no container or demux output made
+    NotForDvd,      // --format dvd: the recording is not what DVD-Video takes, see dvd; no output made
     Refused,        // see refusal
     Skipped,        // -n and the output exists
     Interrupted,    // a signal stopped it; the unfinished output was removed
@@ -48,7 +59,7 @@ struct ConversionFacts {
   Result result = Result::Failed;
   std::string input;          // as named; "-" for standard input
   std::string output;         // as named; "-" for standard output
-  std::string audioOutput;    // the second output of --demux
+  std::string audioOutput;    // the second output: the audio of --demux, the control file of --format dvd
   FileFailure failure;        // Failed
   Refusal refusal;            // Refused
   InputEnd end;               // how reading ended, once the run has read
@@ -57,6 +68,7 @@ struct ConversionFacts {
   double seconds = 0;
   std::string findings;                   // the recording's duration and mended audio, as its analysis read them
   std::optional<std::int64_t> audioDelay; // --demux: first audio frame minus first picture shown, 90 kHz ticks
+  DvdFacts dvd;                           // --format dvd
 
   bool IsError() const { return result != Result::Converted && result != Result::Skipped; }
   std::uint64_t BytesRead() const { return end.offset; }

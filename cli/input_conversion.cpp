@@ -11,8 +11,10 @@
 #include "cli/progress_meter.h"
 #include "cli/result_line.h"
 #include "containers/container_error.h"
+#include "dvd/dvdauthor_control.h"
 #include "runs/access_unit_run.h"
 #include "runs/demux_output.h"
+#include "runs/dvd_output.h"
 #include "runs/elementary_stream_run.h"
 #include "runs/program_stream_run.h"
 
@@ -110,8 +112,9 @@ bool InputConversion::PrepareOutput() {
   }
   if (!PrepareReplacing(m_replacing, m_job.output, m_writePath))
     return false;
-  return m_job.choice.kind != OutputChoice::Kind::Demux ||
-         PrepareReplacing(m_replacingAudio, m_job.audioOutput, m_audioWritePath);
+  const bool twoOutputs =
+      m_job.choice.kind == OutputChoice::Kind::Demux || m_job.choice.kind == OutputChoice::Kind::Dvd;
+  return !twoOutputs || PrepareReplacing(m_replacingAudio, m_job.audioOutput, m_audioWritePath);
 }
 
 bool InputConversion::PrepareReplacing(std::optional<ReplacingOutput>& replacing, const std::string& output,
@@ -146,7 +149,37 @@ void InputConversion::RunConversion(ConversionHost& host) {
       m_facts.audioDelay = *result.firstAudioPts - *result.firstShownPts;
     return;
   }
+  case OutputChoice::Kind::Dvd: RunDvd(host); return;
   }
+}
+
+// The control file names the VOB and the folder for VIDEO_TS as XML text,
+// which not every file name can be; the recording's streams are checked as
+// the writer begins, before it writes.
+void InputConversion::RunDvd(ConversionHost& host) {
+  const std::string vobName = m_job.output.substr(m_job.output.rfind('/') + 1);
+  if (!dvd::FitsXml(vobName)) {
+    m_notForDvd = true;
+    m_facts.dvd.unfitName = vobName;
+    m_outcome = RunOutcome::Converted;
+    return;
+  }
+  DvdOutput output({m_writePath, m_audioWritePath, m_job.output}, m_job.choice.chapterInterval, m_job.ioThreads);
+  try {
+    const UnitRunResult result = RunAccessUnits(host, m_readPath, output);
+    m_outcome = result.outcome;
+    m_nothingToWrite = !result.wroteUnits;
+  } catch (const dvd::FormatRefused& refused) {
+    output.Remove();
+    m_notForDvd = true;
+    m_facts.dvd.refusal = refused.refusal();
+    m_outcome = RunOutcome::Converted;
+    return;
+  }
+  const dvd::DvdSummary& summary = output.Summary();
+  m_facts.dvd.chapters = summary.chapters.size();
+  m_facts.dvd.longVobus = summary.longVobus;
+  m_facts.dvd.longestVobu = summary.longestVobu;
 }
 
 void InputConversion::Convert(const std::vector<RunObserver*>& observers) {
@@ -192,6 +225,8 @@ void InputConversion::Judge(int outputError, int inputError) {
     FailOnOutput(Action::Write, outputError);
   else if (m_fileError)
     Fail(ActionOf(m_fileError->operation()), NameOf(m_fileError->path()), m_fileError->systemError());
+  else if (m_notForDvd)
+    m_facts.result = Result::NotForDvd;
   else if (m_containerError) {
     FailOnOutput(Action::Write, 0);
     m_facts.failure.reason = *m_containerError;

@@ -20,7 +20,7 @@ namespace korvane::cli {
 struct ConversionJob {
   std::string input;       // "-": standard input
   std::string output;      // "-": standard output; with --demux, the video
-  std::string audioOutput; // with --demux, the audio
+  std::string audioOutput; // with --demux, the audio; with --format dvd, the dvdauthor control file
   OutputChoice choice;
   IoThreads ioThreads = IoThreads::Allowed;
 };
@@ -47,6 +47,7 @@ private:
   bool PrepareReplacing(std::optional<ReplacingOutput>& replacing, const std::string& output, std::string& writePath);
   void Convert(const std::vector<RunObserver*>& observers);
   void RunConversion(ConversionHost& host);
+  void RunDvd(ConversionHost& host);
   void Judge(int outputError, int inputError);
   void Settle();
 
@@ -65,16 +66,17 @@ private:
   InputProbe m_probe;
   std::string m_readPath;
   std::string m_writePath;
-  std::string m_audioWritePath; // --demux
+  std::string m_audioWritePath; // --demux, --format dvd: the second output
   std::optional<InputRelay> m_inputRelay;
   std::optional<OutputRelay> m_outputRelay;
   std::optional<ReplacingOutput> m_replacing;
-  std::optional<ReplacingOutput> m_replacingAudio; // --demux
+  std::optional<ReplacingOutput> m_replacingAudio; // --demux, --format dvd: the second output
 
   std::optional<RunOutcome> m_outcome;
   bool m_nothingToWrite = false;
   std::optional<FileError> m_fileError;
   std::optional<std::string> m_containerError;
+  bool m_notForDvd = false;
 };
 
 } // namespace korvane::cli

@@ -28,6 +28,73 @@ std::string AudioDelay(const ConversionFacts& facts) {
   return "; audio delay " + std::to_string(milliseconds) + " ms";
 }
 
+std::string Decimal(double value, int digits) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.*f", digits, value);
+  return text;
+}
+
+std::string FrameRateWords(codec::FrameRate rate) {
+  if (rate.denominator == 1)
+    return std::to_string(rate.numerator);
+  return Decimal(static_cast<double>(rate.numerator) / rate.denominator, 2);
+}
+
+std::string Size(const codec::VideoFormat& video) {
+  return std::to_string(video.width) + "x" + std::to_string(video.height);
+}
+
+// What DVD-Video does not take, and what it would need.
+std::string DescribeDvdRefusal(const DvdFacts& dvd) {
+  using Reason = dvd::FormatRefusal::Reason;
+  if (!dvd.refusal)
+    return "the name " + Quoted(dvd.unfitName) +
+           " cannot stand in dvdauthor's XML control file; choose another with -o";
+  const codec::VideoFormat& video = dvd.refusal->video;
+  switch (dvd.refusal->reason) {
+  case Reason::NoVideo: return "holds no video, which a DVD-Video title needs";
+  case Reason::Width: return Size(video) + " is not a DVD-Video size; DVD needs 720, 704 or 352 wide";
+  case Reason::Height:
+    return Size(video) + " is not a DVD-Video size; DVD needs 576 or 480 lines (288 or 240 at 352 wide)";
+  case Reason::FrameRate:
+    return std::to_string(video.height) + " lines at " + FrameRateWords(video.frameRate) +
+           " fps are not DVD-Video; DVD needs 576 lines at 25 fps or 480 at 29.97";
+  case Reason::Mpeg1Size:
+    return "MPEG-1 video at " + Size(video) + " is not DVD-Video; DVD takes MPEG-1 video only at 352x288 or 352x240";
+  case Reason::Aspect: return "aspect " + codec::AspectRatioText(video) + " is not DVD-Video; DVD needs 4:3 or 16:9";
+  case Reason::WideAtNarrow:
+    return "16:9 at " + Size(video) + " is not DVD-Video; DVD takes 16:9 only at 720 or 704 wide";
+  case Reason::VideoBitRate:
+    return "video at " + Decimal(static_cast<double>(video.bitRate.value_or(0)) / 1e6, 1) +
+           " Mbit/s is not DVD-Video; DVD allows 9.8 Mbit/s at most";
+  case Reason::AudioLayer: {
+    static constexpr const char* kLayers[] = {"", "I", "II", "III"};
+    const unsigned layer = dvd.refusal->audio ? dvd.refusal->audio->layer : 0;
+    return std::string("MPEG audio Layer ") + kLayers[layer < 4 ? layer : 0] +
+           " is not DVD-Video audio; DVD needs MPEG-1 Layer II at 48 kHz";
+  }
+  case Reason::AudioSampleRate: {
+    const double kilohertz = dvd.refusal->audio ? dvd.refusal->audio->sampleRate / 1000.0 : 0;
+    const bool whole = kilohertz == static_cast<double>(static_cast<int>(kilohertz));
+    return "audio at " + Decimal(kilohertz, whole ? 0 : 1) + " kHz is not DVD-Video; DVD needs MPEG audio at 48 kHz";
+  }
+  }
+  return "not DVD-Video";
+}
+
+// The DVD output's chapters, and VOBUs longer than DVD-Video wants where the
+// recording's GOPs are that long.
+std::string DvdNotes(const ConversionFacts& facts) {
+  if (facts.dvd.chapters == 0)
+    return {};
+  std::string text = "; " + std::to_string(facts.dvd.chapters) + (facts.dvd.chapters == 1 ? " chapter" : " chapters");
+  if (facts.dvd.longVobus > 0)
+    text += "; warning: " + std::to_string(facts.dvd.longVobus) +
+            (facts.dvd.longVobus == 1 ? " VOBU is" : " VOBUs are") + " longer than 1 s (GOPs of up to " +
+            Decimal(static_cast<double>(facts.dvd.longestVobu) / 90000, 2) + " s)";
+  return text;
+}
+
 std::string Bytes(std::uint64_t count) { return std::to_string(count) + (count == 1 ? " byte" : " bytes"); }
 
 // A recording cut short: the end of the file fell inside a header, whose
@@ -78,15 +145,18 @@ std::string DescribeInterruption(const ConversionFacts& facts) {
 
 std::string DescribeResult(const ConversionFacts& facts) {
   switch (facts.result) {
-  case Result::Converted: return "converted to " + OutputName(facts) + AudioDelay(facts) + CutShortWarning(facts.end);
+  case Result::Converted:
+    return "converted to " + OutputName(facts) + AudioDelay(facts) + DvdNotes(facts) + CutShortWarning(facts.end);
   case Result::DamagedPacket:
     return "stopped at a damaged packet at byte " + std::to_string(facts.end.offset) + "; " + OutputName(facts) +
-           (facts.audioOutput.empty() ? " holds" : " hold") + " everything before it" + AudioDelay(facts);
+           (facts.audioOutput.empty() ? " holds" : " hold") + " everything before it" + AudioDelay(facts) +
+           DvdNotes(facts);
   case Result::NoPackets: return "holds no PVA packets";
   case Result::NotPva: return "not a PVA recording";
   case Result::Failed: return DescribeFailure(facts.failure);
   case Result::NoMemory: return "not enough memory for the converter";
   case Result::NothingToWrite: return "holds no picture that can be decoded and no audio frame; no output made";
+  case Result::NotForDvd: return DescribeDvdRefusal(facts.dvd) + "; no output made";
   case Result::Refused: return DescribeRefusal(facts.refusal);
   case Result::Skipped: return "skipped: " + OutputName(facts) + " exists";
   case Result::Interrupted: return DescribeInterruption(facts);

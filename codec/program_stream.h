@@ -21,6 +21,14 @@ inline constexpr std::uint32_t kProgramEndCode = 0x000001B9;
 // and the first MPEG video stream ('1110 xxxx').
 inline constexpr std::uint8_t kAudioStreamId = 0xC0;
 inline constexpr std::uint8_t kVideoStreamId = 0xE0;
+// private_stream_1, padding_stream and private_stream_2 (Table 2-18), and the
+// stream_id values of the system header that stand for all audio streams and
+// all video streams (2.5.3.6).
+inline constexpr std::uint8_t kPrivateStream1Id = 0xBD;
+inline constexpr std::uint8_t kPaddingStreamId = 0xBE;
+inline constexpr std::uint8_t kPrivateStream2Id = 0xBF;
+inline constexpr std::uint8_t kAllAudioStreamsId = 0xB8;
+inline constexpr std::uint8_t kAllVideoStreamsId = 0xB9;
 
 // Header sizes; the writers of the header codec are held to them.
 inline constexpr std::uint32_t kPackHeaderSize = 14;                       // pack header without stuffing
@@ -29,6 +37,7 @@ inline constexpr std::uint32_t kPesHeaderSize = 9;                         // ..
 inline constexpr std::uint32_t kPesHeaderWithPtsSize = 14;                 // ... and the 5-byte PTS field
 inline constexpr std::uint32_t kPesHeaderWithPtsDtsSize = 19;              // ... and the 5-byte DTS field
 inline constexpr std::uint32_t kLargestPesTotal = 0xFFFF + kPesPrefixSize; // PES_packet_length at its largest
+inline constexpr std::uint32_t kPesExtensionSize = 3; // PES_extension flags and the P-STD_buffer fields
 
 // Writes a start code at dest, big-endian; returns its size.
 constexpr std::uint32_t WriteStartCode(std::uint8_t* dest, std::uint32_t code) {

@@ -6,6 +6,7 @@
 // program_stream.h). They are constexpr so that the sizes they write are
 // checked at compile time, below.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -124,6 +125,98 @@ constexpr std::size_t WritePesHeader(std::uint8_t* dest, std::uint8_t streamId, 
   return headerSize;
 }
 
+// The P-STD_buffer fields of a PES extension (2.4.3.7): the size of the
+// stream's buffer in the program stream system target decoder.
+struct PstdBuffer {
+  bool scale = false;     // P-STD_buffer_scale: units of 128 bytes (0) or 1024 bytes (1)
+  std::uint16_t size = 0; // P-STD_buffer_size, 13 bits
+};
+
+// What a PES packet header of an audio or video stream carries.
+struct PesHeaderFields {
+  std::uint8_t streamId = kVideoStreamId;
+  std::uint16_t payloadLength = 0; // the PES_packet_data_bytes behind the header
+  std::int64_t pts = kNoTimeStamp; // absent when kNoTimeStamp
+  std::int64_t dts = kNoTimeStamp; // written only with a PTS, and only when it differs from it
+  bool dataAlignment = false;      // data_alignment_indicator: an access unit starts the payload
+  bool hasPstdBuffer = false;      // a PES extension with the P-STD_buffer fields
+  PstdBuffer pstdBuffer;
+  std::uint8_t stuffing = 0; // stuffing_byte count, at most kMostPesStuffing
+};
+
+inline constexpr std::uint8_t kMostPesStuffing = 32;
+
+// The size of the header WritePesHeader writes for fields.
+constexpr std::size_t PesHeaderSize(const PesHeaderFields& fields) {
+  const bool hasPts = fields.pts != kNoTimeStamp;
+  const bool hasDts = hasPts && fields.dts != kNoTimeStamp && fields.dts != fields.pts;
+  return kPesHeaderSize + (hasPts ? 5u : 0u) + (hasDts ? 5u : 0u) + (fields.hasPstdBuffer ? kPesExtensionSize : 0u) +
+         std::min(fields.stuffing, kMostPesStuffing);
+}
+
+// PES packet header (2.4.3.6) with PTS, DTS, the P-STD_buffer fields and
+// stuffing bytes, as fields asks. PES_packet_length counts payloadLength
+// bytes behind the header.
+constexpr std::size_t WritePesHeader(std::uint8_t* dest, const PesHeaderFields& fields) {
+  const bool hasPts = fields.pts != kNoTimeStamp;
+  const bool hasDts = hasPts && fields.dts != kNoTimeStamp && fields.dts != fields.pts;
+  const std::size_t headerSize = PesHeaderSize(fields);
+  const auto headerDataLength = static_cast<std::uint8_t>(headerSize - kPesHeaderSize);
+  const auto pesPacketLength = static_cast<std::uint16_t>(fields.payloadLength + headerSize - kPesPrefixSize);
+
+  WriteStartCode(dest, (kPacketStartCodePrefix << 8) | fields.streamId); // packet_start_code_prefix, stream_id
+  dest[4] = static_cast<std::uint8_t>(pesPacketLength >> 8);             // PES_packet_length
+  dest[5] = static_cast<std::uint8_t>(pesPacketLength);
+  // '10', not scrambled, no priority, data_alignment_indicator, no copyright, original_or_copy 1
+  dest[6] = static_cast<std::uint8_t>(0x81 | (fields.dataAlignment ? 0x04 : 0));
+  // PTS_DTS_flags, no ESCR, ES rate, trick mode, copy info or CRC, PES_extension_flag
+  dest[7] = static_cast<std::uint8_t>((hasDts ? 0xC0 : hasPts ? 0x80 : 0x00) | (fields.hasPstdBuffer ? 0x01 : 0));
+  dest[8] = headerDataLength; // PES_header_data_length
+  std::size_t at = kPesHeaderSize;
+  if (hasPts) {
+    WriteTimeStampField(dest + at, hasDts ? kPtsBeforeDtsPrefix : kPtsOnlyPrefix, fields.pts);
+    at += 5;
+  }
+  if (hasDts) {
+    WriteTimeStampField(dest + at, kDtsPrefix, fields.dts);
+    at += 5;
+  }
+  if (fields.hasPstdBuffer) {
+    // no PES_private_data, pack_header_field, program_packet_sequence_counter;
+    // P-STD_buffer_flag, reserved '111', no PES_extension_flag_2
+    dest[at] = 0x1E;
+    // '01', P-STD_buffer_scale, P-STD_buffer_size 12-8
+    dest[at + 1] =
+        static_cast<std::uint8_t>(0x40 | (fields.pstdBuffer.scale ? 0x20 : 0) | ((fields.pstdBuffer.size >> 8) & 0x1F));
+    dest[at + 2] = static_cast<std::uint8_t>(fields.pstdBuffer.size); // P-STD_buffer_size 7-0
+    at += kPesExtensionSize;
+  }
+  while (at < headerSize)
+    dest[at++] = 0xFF; // stuffing_byte
+  return headerSize;
+}
+
+// packet_start_code_prefix, stream_id and PES_packet_length: the start of
+// every PES packet, and all the header of a padding_stream or
+// private_stream_2 packet, whose data follows at once. totalSize counts the
+// whole packet, these 6 bytes included.
+constexpr std::size_t WritePacketPrefix(std::uint8_t* dest, std::uint8_t streamId, std::uint16_t totalSize) {
+  const auto pesPacketLength = static_cast<std::uint16_t>(totalSize - kPesPrefixSize);
+  WriteStartCode(dest, (kPacketStartCodePrefix << 8) | streamId); // packet_start_code_prefix, stream_id
+  dest[4] = static_cast<std::uint8_t>(pesPacketLength >> 8);      // PES_packet_length
+  dest[5] = static_cast<std::uint8_t>(pesPacketLength);
+  return kPesPrefixSize;
+}
+
+// A padding_stream packet of totalSize bytes (at least kPesPrefixSize):
+// padding_byte 0xFF behind its prefix.
+constexpr std::size_t WritePaddingPacket(std::uint8_t* dest, std::uint16_t totalSize) {
+  WritePacketPrefix(dest, kPaddingStreamId, totalSize);
+  for (std::size_t at = kPesPrefixSize; at < totalSize; ++at)
+    dest[at] = 0xFF; // padding_byte
+  return totalSize;
+}
+
 // The whole size of the PES packet at pes: PES_packet_length counts the bytes
 // behind it, and the packet has kPesPrefixSize more.
 constexpr std::uint32_t PesTotalSize(const std::uint8_t* pes) {
@@ -156,6 +249,22 @@ static_assert(WritesExactly<kPesHeaderWithPtsSize>([](std::uint8_t* d) {
 static_assert(WritesExactly<kPesHeaderWithPtsDtsSize>([](std::uint8_t* d) {
   return WritePesHeader(d, kVideoStreamId, 0, 0, 0);
 }));
+
+static_assert(WritesExactly<kPesHeaderWithPtsDtsSize + kPesExtensionSize + 2>([](std::uint8_t* d) {
+  PesHeaderFields fields;
+  fields.pts = 0;
+  fields.dts = 1;
+  fields.hasPstdBuffer = true;
+  fields.stuffing = 2;
+  return WritePesHeader(d, fields);
+}));
+static_assert(WritesExactly<kPesHeaderSize + kMostPesStuffing>([](std::uint8_t* d) {
+  PesHeaderFields fields;
+  fields.stuffing = 255;
+  return WritePesHeader(d, fields);
+}));
+static_assert(WritesExactly<kPesPrefixSize>([](std::uint8_t* d) { return WritePaddingPacket(d, kPesPrefixSize); }));
+static_assert(WritesExactly<100>([](std::uint8_t* d) { return WritePaddingPacket(d, 100); }));
 
 } // namespace checks
 } // namespace korvane::codec

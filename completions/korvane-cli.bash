@@ -13,7 +13,11 @@ _korvane_cli() {
       return
       ;;
     --format)
-      mapfile -t COMPREPLY < <(compgen -W "mkv mp4 ts" -- "$cur")
+      mapfile -t COMPREPLY < <(compgen -W "mkv mp4 ts dvd" -- "$cur")
+      return
+      ;;
+    --dvd-chapters)
+      mapfile -t COMPREPLY < <(compgen -W "5 10 15 0" -- "$cur")
       return
       ;;
     -j | --jobs)
@@ -23,7 +27,7 @@ _korvane_cli() {
   esac
   $split && return
 
-  local options="-o --output= -j --jobs= -n --no-clobber -q --quiet --m2v --format= --demux --info --json -h --help --version --"
+  local options="-o --output= -j --jobs= -n --no-clobber -q --quiet --m2v --format= --dvd-chapters= --demux --info --json -h --help --version --"
   local word
   for word in "${words[@]:1:cword-1}"; do
     if [[ $word == -- ]]; then  # after "--" every word is an input

@@ -11,6 +11,7 @@ packages=(
   libgtest-dev                       # unit tests
   qt6-base-dev fonts-dejavu-core     # the dialog, and a font to lay it out with
   python3 ffmpeg                     # test fixtures and the independent player that checks our output
+  dvdauthor                          # the DVD authoring tool that the DVD output's VOBs are tested with
   xvfb xauth                         # a virtual display for the dialog's screenshot
   scdoc librsvg2-bin dpkg-dev        # manual pages, icons, the package's dependencies (dpkg-shlibdeps)
   desktop-file-utils appstream       # checks of the desktop files: launcher entry and metainfo validators,

@@ -5,7 +5,7 @@
 #   tools/run-fuzz.sh [SECONDS [TARGET...]]
 #
 # SECONDS per target, 60 unless given; TARGET one of process_packet,
-# extract_video, runs, report, streams (all five unless given), run one after the other.
+# extract_video, runs, report, streams, pack_outputs (all six unless given), run one after the other.
 # The corpus grows in build-fuzz/corpus/<target>/ and is reused by the next
 # run, so longer or repeated runs go deeper. A finding is kept in
 # build-fuzz/findings/<target>/; copy it into fuzz/regressions/<target>/ so
@@ -17,7 +17,7 @@ seconds=${1:-60}
 shift || true
 targets=("$@")
 if ((${#targets[@]} == 0)); then
-  targets=(process_packet extract_video runs report streams)
+  targets=(process_packet extract_video runs report streams pack_outputs)
 fi
 
 KORVANE_WITH_FUZZ=1 bash tools/install-deps.sh

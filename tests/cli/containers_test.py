@@ -103,8 +103,8 @@ class Pipes(CliCase):
 
 class UsageErrors(CliCase):
     CASES = [
-        (["--format", "avi", "rec.pva"], 'unknown format "avi"; choose mkv, mp4 or ts'),
-        (["rec.pva", "--format"], "option --format needs a format: mkv, mp4 or ts"),
+        (["--format", "avi", "rec.pva"], 'unknown format "avi"; choose mkv, mp4, ts or dvd'),
+        (["rec.pva", "--format"], "option --format needs a format: mkv, mp4, ts or dvd"),
         (["--format", "mkv", "--format", "ts", "rec.pva"], "--format given more than once"),
         (["--format", "mp4", "-o", "-", "rec.pva"],
          "MP4 cannot go to standard output: it is finished by going back into the file; use --format mkv or ts"),
@@ -113,7 +113,7 @@ class UsageErrors(CliCase):
         (["--demux", "--format", "mkv", "rec.pva"],
          "--m2v, --demux and --format each choose the output: give one of them"),
         (["--info", "--demux", "rec.pva"],
-         "--info converts nothing: it takes neither --m2v, --demux, --format, -o nor -n"),
+         "--info converts nothing: it takes neither --m2v, --demux, --format, --dvd-chapters, -o nor -n"),
     ]
 
     def test_each_is_refused_with_status_2(self):

@@ -91,7 +91,7 @@ class UsageErrors(CliCase):
                 self.assertEqual(result.returncode, 2)
                 self.assertEqual(result.stderr.splitlines()[:2], [
                     f"korvane-cli: {error}",
-                    "Usage: korvane-cli [-n] [-q] [-j N] [--m2v | --demux | --format mkv|mp4|ts] [-o OUT] FILE..."])
+                    "Usage: korvane-cli [-n] [-q] [-j N] [--m2v | --demux | --format mkv|mp4|ts|dvd] [-o OUT] FILE..."])
                 self.assertEqual(self.listing(), ["rec.pva"], "nothing written")
 
 

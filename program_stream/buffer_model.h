@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <optional>
+
+namespace korvane::program_stream {
+
+// The input buffer of one elementary stream in the program stream system
+// target decoder (ISO/IEC 13818-1, 2.5.2): payload bytes enter as their pack
+// arrives, and an access unit leaves it whole at its decoding time. Counted
+// as if the whole pack arrived at its SCR and nothing left before then, which
+// is never less full than the real buffer.
+class BufferModel {
+public:
+  explicit BufferModel(std::size_t size) : m_size(size) {}
+
+  std::size_t Size() const { return m_size; }
+  std::size_t Fullness() const { return m_fullness; }
+  std::size_t Room() const { return m_fullness < m_size ? m_size - m_fullness : 0; }
+
+  void Deliver(std::size_t bytes) { m_fullness += bytes; }
+  // A unit whose last byte has been delivered leaves at dts.
+  void Complete(std::size_t bytes, std::int64_t dts) { m_leaving.push_back({bytes, dts}); }
+  // The units decoded by time leave.
+  void DecodeUntil(std::int64_t time);
+  // When the next unit leaves; none when all delivered units have left.
+  std::optional<std::int64_t> NextDecoding() const;
+
+private:
+  struct Leaving {
+    std::size_t bytes;
+    std::int64_t dts;
+  };
+
+  std::size_t m_size;
+  std::size_t m_fullness = 0;
+  std::deque<Leaving> m_leaving;
+};
+
+} // namespace korvane::program_stream
