@@ -151,6 +151,21 @@ def display_ranks(pictures: list[Picture]) -> list[int]:
     return [rank_of[entry] for entry in order]
 
 
+def unit_stamps(starts: list[int], stamped: list[tuple[int, int, object]]) -> dict[int, object]:
+    """Which access unit each time stamp belongs to: a PES packet's (or a container packet's)
+    time stamp belongs to the first unit that begins in it. starts: where each unit begins
+    in the stream, rising; stamped: (begin, end, stamp) of each packet that carries one.
+    Answers {unit index: stamp}."""
+    found: dict[int, object] = {}
+    i = 0
+    for begin, end, stamp in stamped:
+        while i < len(starts) and starts[i] < begin:
+            i += 1
+        if i < len(starts) and starts[i] < end:
+            found[i] = stamp
+    return found
+
+
 # MPEG audio (ISO/IEC 11172-3 and 13818-3).
 MPEG1, MPEG2, MPEG25 = 3, 2, 0
 LAYER_1, LAYER_2, LAYER_3 = 3, 2, 1

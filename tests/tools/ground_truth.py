@@ -58,28 +58,9 @@ def _stamped_starts(packets: list[mpeg_ps.PesPacket]) -> tuple[bytes, list[tuple
     return b"".join(parts), stamped
 
 
-def _stamps_of(starts: list[int], stamped: list[tuple[int, int, int]]) -> dict[int, int]:
-    """A PES packet's PTS belongs to the first access unit that begins in it."""
-    found: dict[int, int] = {}
-    i = 0
-    for begin, end, pts in stamped:
-        while i < len(starts) and starts[i] < begin:
-            i += 1
-        if i < len(starts) and starts[i] < end:
-            found[i] = pts
-    return found
-
-
 def _unwrapped(stamps: dict[int, int]) -> dict[int, int]:
-    """PTS made continuous across a wrap of the 33-bit clock."""
-    result, previous, turns = {}, None, 0
-    for index in sorted(stamps):
-        pts = stamps[index] + turns * mpeg_ps.PTS_MODULUS
-        if previous is not None and pts < previous - mpeg_ps.PTS_MODULUS // 2:
-            turns += 1
-            pts += mpeg_ps.PTS_MODULUS
-        result[index] = previous = pts
-    return result
+    order = sorted(stamps)
+    return dict(zip(order, mpeg_ps.continuous([stamps[i] for i in order])))
 
 
 def _anchor(stamps: dict[int, int], places: list[int], period: Fraction, what: str) -> Fraction:
@@ -113,7 +94,7 @@ def video_truth(packets: list[mpeg_ps.PesPacket]) -> dict:
         raise TruthError("the source's first picture has no sequence header")
     period = 1 / rate
     shown = es_frames.display_ranks(pictures)
-    stamps = _unwrapped(_stamps_of([p.headers_start for p in pictures], stamped))
+    stamps = _unwrapped(es_frames.unit_stamps([p.headers_start for p in pictures], stamped))
     anchor = _anchor(stamps, shown, period, "picture")
     _unique([p.key for p in pictures], "picture")
     owned = [p.headers_start for p in pictures[1:]] + [len(es)]
@@ -137,7 +118,7 @@ def audio_truth(packets: list[mpeg_ps.PesPacket]) -> dict:
     if any(not f.header.same_format(first) or f.header.bit_rate != first.bit_rate for f in stream.frames):
         raise TruthError("the source's audio changes its format")
     period = first.duration
-    stamps = _unwrapped(_stamps_of([f.start for f in stream.frames], stamped))
+    stamps = _unwrapped(es_frames.unit_stamps([f.start for f in stream.frames], stamped))
     anchor = _anchor(stamps, list(range(len(stream.frames))), period, "audio frame")
     _unique([f.key for f in stream.frames], "audio frame")
     return {

@@ -42,6 +42,20 @@ def write_timestamp(prefix_nibble: int, value: int) -> bytes:
     ])
 
 
+def continuous(stamps: list[int]) -> list[int]:
+    """Time stamps made continuous across each wrap of the 33-bit clock: a step back by more
+    than half the clock's range is taken as a wrap."""
+    result, turns, previous = [], 0, None
+    for stamp in stamps:
+        value = stamp + turns * PTS_MODULUS
+        if previous is not None and value < previous - PTS_MODULUS // 2:
+            turns += 1
+            value += PTS_MODULUS
+        result.append(value)
+        previous = value
+    return result
+
+
 @dataclass
 class PesPacket:
     stream_id: int
