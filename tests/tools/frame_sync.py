@@ -2,9 +2,9 @@
 """The frame-by-frame sync check: every picture and audio frame of an output is found in the
 source by its content (es_frames.py keys, ground_truth.py), and its output time minus its source
 time must be one offset for all frames of both streams, within half a frame (half the frame
-period for pictures, half the audio frame's duration for audio). Video is the master: the offset
-is the one most pictures agree with; the frames that stray from it are listed as runs, with by how
-much.
+period for pictures, half the audio frame's duration for audio). Video is the master and the
+output's start is taken as right: the offset is the one most of the first pictures agree with;
+the frames that stray from it are listed as runs, with by how much.
 
 Library: check(truth, frames, lost=(), expect=(), decoded=None) -> Report, where truth is the
 ground truth (dict), frames what output_frames.read_output() read, lost the source frames a damage
@@ -20,7 +20,8 @@ why not, Report.to_json() everything:
 - the offset, each stream's own offsets (median, lowest, highest), and the runs of frames that
   break the one offset;
 - with decoded: ffmpeg's error lines, and whether each inserted picture decodes as the picture
-  shown before it and each inserted audio frame to silence.
+  shown before it and each inserted audio frame to silence (after the first 512 samples, which
+  the synthesis filter fills from the frame before).
 
 Command line (exit status 0: in sync and every expectation met, 1: not, 2: cannot check):
 
@@ -50,13 +51,18 @@ EXPECTATIONS = {
     "no-duplicates": "no source frame is in the output twice",
     "in-order": "the output holds the source frames in the source's order",
     "no-inserted": "every output frame is a source frame",
+    "no-damaged": "every picture found in the source is whole (none found only by some of its slices)",
     "inserted-clean": "every inserted picture decodes as the picture shown before it, every inserted audio "
                       "frame to silence",
     "decodes-clean": "ffmpeg decodes the output without an error line",
 }
 STREAMS = ("video", "audio")
 SILENCE_PEAK = 1            # a silent frame decodes to samples of at most this magnitude
+# The synthesis filterbank's 512-sample window carries the frame before into a frame's first
+# samples (ISO/IEC 11172-3, 2.4.3.2): silence is looked for after them.
+SYNTHESIS_MEMORY = 512
 SLICE_VOTES = 2             # slices of its own a damaged picture needs to be found by
+OPENING = 12                # pictures at least that set the offset: a group of pictures
 MS = 1000
 
 
@@ -155,13 +161,15 @@ def _agreeing(offsets: list[float], centre: float, half: float) -> list[float]:
 
 
 def master_offset(matches: dict[str, list[Match]], half: dict[str, float]) -> float | None:
-    """The offset most pictures agree with within half a frame (audio's, if no picture is
-    placed), taken as the median of those that agree."""
+    """Video is the master and its start is taken as right: the offset most of the output's
+    first pictures (a quarter of those placed, at least OPENING) agree with within half a
+    frame, taken as the median of those that agree. Audio's, if no picture is placed."""
     for stream in STREAMS:
-        offsets = sorted(m.offset for m in matches[stream] if m.offset is not None)
-        if offsets:
-            best = max(offsets, key=lambda centre: len(_agreeing(offsets, centre, half[stream])))
-            agreeing = _agreeing(offsets, best, half[stream])
+        placed = [m.offset for m in matches[stream] if m.offset is not None]
+        if placed:
+            opening = sorted(placed[:max(OPENING, len(placed) // 4)])
+            best = max(opening, key=lambda centre: len(_agreeing(opening, centre, half[stream])))
+            agreeing = _agreeing(opening, best, half[stream])
             return agreeing[len(agreeing) // 2]
     return None
 
@@ -263,7 +271,12 @@ def _check_inserted_audio(matches: list[Match], decoded: output_decode.Decoded, 
         return {"unchecked": len(inserted), "why": f"ffmpeg decodes {len(decoded.samples)} bytes of samples, "
                                                    f"the frames hold {at}"}
     starts = [0] + ends[:-1]
-    silent = [i for i in inserted if output_decode.peak(decoded.samples[starts[i]:ends[i]]) <= SILENCE_PEAK]
+
+    def quiet(i: int) -> bool:
+        frame_samples = (ends[i] - starts[i]) // step
+        memory = SYNTHESIS_MEMORY if frame_samples > SYNTHESIS_MEMORY else frame_samples // 2
+        return output_decode.peak(decoded.samples[starts[i] + memory * step:ends[i]]) <= SILENCE_PEAK
+    silent = [i for i in inserted if quiet(i)]
     return {"silent": len(silent), "not_silent": [matches[i].frame.order for i in inserted if i not in silent]}
 
 
@@ -283,6 +296,8 @@ def _expectations(report: Report, lost: list[Lost], expect: list[str], index: di
                                    f"(first at output frame {part.out_of_order[0]})")
         if "no-inserted" in expect and part.inserted:
             report.failures.append(f"{stream}: {part.inserted} output frames are no source frame")
+        if "no-damaged" in expect and part.damaged:
+            report.failures.append(f"{stream}: {part.damaged} output frames are source frames with data lost")
         if "inserted-clean" in expect and part.inserted:
             check = part.inserted_check
             bad = check.get("not_repeat", []) + check.get("not_silent", [])
