@@ -243,29 +243,47 @@ class AudioStream:
     skipped: list[tuple[int, int]]      # (offset, length) of bytes that are no whole frame
 
 
+def _followed(es: bytes, at: int, header: AudioHeader) -> bool:
+    """The frame at at ends where the stream ends or where a frame of its format begins."""
+    end = at + header.length
+    following = audio_header(es, end)
+    return end == len(es) or (following is not None and following.same_format(header))
+
+
+def _chain_inside(es: bytes, at: int, end: int) -> int | None:
+    """Where, between at and end, a frame begins that another follows: the frame at at was cut
+    short by a gap and the stream goes on there."""
+    for inner in range(at + 1, min(end, len(es))):
+        header = audio_header(es, inner)
+        if header is not None and inner + header.length <= len(es) and _followed(es, inner, header):
+            return inner
+    return None
+
+
 def audio_frames(es: bytes) -> AudioStream:
-    """The frames of an MPEG audio stream. Once in step, each header leads to the next; out of
-    step (at the start, after a header that fails), a frame counts only where the next header
-    follows it too, so that a stray FF Fx in the data does not count as a frame."""
+    """The frames of an MPEG audio stream. A frame counts where its header is valid and it fits;
+    one that no next header follows counts only if no pair of frames begins inside it (then it
+    was cut short by a gap, and the stream goes on there). Out of step (at the start, after a
+    frame no header follows), a frame counts only where the next header follows it, so that a
+    stray FF Fx in the data does not count as a frame."""
     frames: list[AudioFrame] = []
     skipped: list[tuple[int, int]] = []
     at, in_step, skip_from = 0, False, None
     while at < len(es):
         header = audio_header(es, at)
         fits = header is not None and at + header.length <= len(es)
-        if fits and not in_step:
-            following = audio_header(es, at + header.length)
-            fits = at + header.length == len(es) or (following is not None and following.same_format(header))
-        if not fits:
+        followed = fits and _followed(es, at, header)
+        resumes = _chain_inside(es, at, at + header.length) if fits and in_step and not followed else None
+        if not fits or (not in_step and not followed) or resumes is not None:
             skip_from = at if skip_from is None else skip_from
-            at, in_step = at + 1, False
+            at, in_step = (resumes if resumes is not None else at + 1), False
             continue
         if skip_from is not None:
             skipped.append((skip_from, at - skip_from))
             skip_from = None
         end = at + header.length
         frames.append(AudioFrame(at, end, header, content_key(es[at:end])))
-        at, in_step = end, True
+        at, in_step = end, followed
     if skip_from is not None:
         skipped.append((skip_from, len(es) - skip_from))
     return AudioStream(frames, skipped)

@@ -43,16 +43,16 @@ def write_timestamp(prefix_nibble: int, value: int) -> bytes:
 
 
 def continuous(stamps: list[int]) -> list[int]:
-    """Time stamps made continuous across each wrap of the 33-bit clock: a step back by more
-    than half the clock's range is taken as a wrap."""
-    result, turns, previous = [], 0, None
+    """Time stamps made continuous across each wrap of the 33-bit clock: each is taken as the
+    value nearest the one before (in coded order a B-picture's PTS may lie before the wrap
+    while the anchor's before it lies after)."""
+    result: list[int] = []
     for stamp in stamps:
-        value = stamp + turns * PTS_MODULUS
-        if previous is not None and value < previous - PTS_MODULUS // 2:
-            turns += 1
-            value += PTS_MODULUS
-        result.append(value)
-        previous = value
+        if not result:
+            result.append(stamp)
+            continue
+        step = (stamp - result[-1]) % PTS_MODULUS
+        result.append(result[-1] + (step - PTS_MODULUS if step > PTS_MODULUS // 2 else step))
     return result
 
 

@@ -58,6 +58,12 @@ def write_recording(path: Path, *options: str) -> None:
                    check=True)
 
 
+def demux_delay_ms(known: dict) -> float:
+    """The audio delay of the source's own demux pair: its first audio frame against its first
+    picture shown."""
+    return (known["audio"]["frames"][0]["time"] - min(p["time"] for p in known["video"]["pictures"])) * 1000
+
+
 class GroundTruth(unittest.TestCase):
 
     def test_every_picture_and_audio_frame_at_ffprobes_time(self):
@@ -104,11 +110,17 @@ class GroundTruth(unittest.TestCase):
         self.assertNotEqual(es_frames.video_pictures(damaged)[0].key, wanted[0])
 
     def test_a_source_with_repeated_content_is_refused(self):
-        with tempfile.TemporaryDirectory() as folder:
-            plain = Path(folder) / "bars.mpg"
-            subprocess.run([sys.executable, str(TOOLS / "encode_source.py"), "ntsc", "1", str(plain)], check=True)
-            with self.assertRaisesRegex(ground_truth.TruthError, "same content"):
-                ground_truth.from_file(plain)
+        """ffmpeg's plain sources repeat: a tone repeats audio frames within 4 s, colour bars repeat
+        the coded P- and B-pictures of each group (2 s) and decode to one picture (1 s)."""
+        for standard, seconds, decode, message in (("pal", "4", False, "audio frame 127 has the same content"),
+                                                   ("ntsc", "2", False, "picture 28 has the same content"),
+                                                   ("ntsc", "1", True, "decoded picture 3 has the same content")):
+            with self.subTest(standard=standard, seconds=seconds), tempfile.TemporaryDirectory() as folder:
+                plain = Path(folder) / "plain.mpg"
+                subprocess.run([sys.executable, str(TOOLS / "encode_source.py"), standard, seconds, str(plain)],
+                               check=True)
+                with self.assertRaisesRegex(ground_truth.TruthError, message):
+                    ground_truth.from_file(plain, decode)
 
 
 class SyncCheck(unittest.TestCase):
@@ -128,7 +140,9 @@ class SyncCheck(unittest.TestCase):
         return output
 
     def test_clean_outputs_have_every_frame_at_one_offset(self):
-        outputs = {"mkv": self.remux("clean.mkv"), "ts": self.remux("clean.ts"), "program stream": SOURCE}
+        # 95443 s: the 33-bit clock wraps 0.7 s in, between an anchor picture and its B-pictures.
+        outputs = {"mkv": self.remux("clean.mkv"), "ts": self.remux("clean.ts"), "program stream": SOURCE,
+                   "program stream across 2^33": self.remux("wrap.mpg", "-output_ts_offset", "95443", "-f", "vob")}
         for name, output in outputs.items():
             with self.subTest(name):
                 report = frame_sync.check_file(truth(), output, expect=EVERY_EXPECTATION)
@@ -168,8 +182,7 @@ class SyncCheck(unittest.TestCase):
         ffmpeg("-i", str(SOURCE), "-map", "0:v", "-c", "copy", "-f", "mpeg2video", str(video),
                "-map", "0:a", "-c", "copy", "-f", "mp2", str(audio))
         known = truth()
-        first_shown = min(p["time"] for p in known["video"]["pictures"])
-        delay_ms = (known["audio"]["frames"][0]["time"] - first_shown) * 1000
+        delay_ms = demux_delay_ms(known)
         report = frame_sync.check_file(known, video, delay_ms=delay_ms, expect=EVERY_EXPECTATION)
         self.assertTrue(report.ok, frame_sync.describe(report))
         frames = known["audio"]["frames"]
@@ -179,6 +192,29 @@ class SyncCheck(unittest.TestCase):
         [run] = report.audio.breaks
         self.assertEqual((run["source"], run["frames"]), ([60, len(frames) - 1], len(frames) - 60))
         self.assertAlmostEqual(run["deviation_ms"][1], -480.0, delta=0.01)
+
+    def test_damaged_doubled_and_reordered_frames_are_told(self):
+        """A picture with a byte changed in a slice is found by its other slices and ffmpeg
+        complains of it; an audio frame twice and two swapped are counted."""
+        ps = mpeg_ps.read_program_stream(SOURCE.read_bytes())
+        video = bytearray(ps.elementary_stream(mpeg_ps.VIDEO_STREAM))
+        begin, end = truth()["video"]["pictures"][40]["es"]
+        inside = video.find(b"\x00\x00\x01\x10", begin, end) + 40     # well inside the picture's slice 16
+        video[inside] ^= 0xFF
+        (self.work / "pair.m2v").write_bytes(video)
+        audio = ps.elementary_stream(mpeg_ps.AUDIO_STREAM)
+        frames = [audio[a:b] for a, b in (f["es"] for f in truth()["audio"]["frames"])]
+        (self.work / "pair.mp2").write_bytes(b"".join(frames[:31] + frames[30:50] + [frames[51], frames[50]] + frames[52:]))
+        report = frame_sync.check_file(truth(), self.work / "pair.m2v", delay_ms=demux_delay_ms(truth()),
+                                       expect=EVERY_EXPECTATION)
+        self.assertEqual((report.video.damaged, report.video.inserted, report.video.missing), (1, 0, []))
+        self.assertEqual(report.audio.duplicates, [{"source": 30, "times": 2}])
+        self.assertEqual(report.audio.out_of_order, [52])
+        self.assertTrue(report.decoder_errors)
+        # The frame twice puts the audio after it one frame late, and frame 50 two.
+        for told in ("audio: 94 frames stray from the offset by more than half a frame, up to +48.0 ms", "data lost",
+                     "more than once", "go back", "ffmpeg reports"):
+            self.assertTrue(any(told in failure for failure in report.failures), f"{told}: {report.failures}")
 
     def test_an_inserted_audio_frame_is_told_silent_or_not(self):
         """A frame of silence in place of frame 40 is inserted and silent; a frame of other noise is not."""
@@ -199,24 +235,51 @@ class SyncCheck(unittest.TestCase):
                 self.assertEqual(report.audio.inserted_check, expected)
 
 
-def delivered_streams(recording: bytes) -> dict[str, bytes]:
+def delivered_streams(recording: bytes, whole_pes_only: bool = False) -> dict[str, bytes]:
     """The video and audio elementary streams that a reader stepping over damage gets out of a
-    recording: time stamps and PES headers taken off."""
+    recording: time stamps and PES headers taken off. whole_pes_only: audio is taken only as far
+    as the latest PES header it got says (PES_packet_length), as a reader does that drops what it
+    cannot place."""
     streams = {"video": bytearray(), "audio": bytearray()}
+    remaining = 0
     for offset, length in pva.read_resyncing(recording).packets:
         stream_id, flags = recording[offset + 2], recording[offset + 5]
         payload = recording[offset + pva.HEADER_SIZE:offset + pva.HEADER_SIZE + length]
         if stream_id == pva.STREAM_VIDEO:
             streams["video"] += payload[4:] if flags & pva.FLAG_PTS else payload
         elif flags & pva.FLAG_PTS and payload[:3] == b"\x00\x00\x01":
+            remaining = 6 + ((payload[4] << 8) | payload[5]) - len(payload)
             streams["audio"] += payload[9 + payload[8]:]
         else:
-            streams["audio"] += payload
+            streams["audio"] += payload[:max(0, remaining)] if whole_pes_only else payload
+            remaining -= len(payload)
     return {name: bytes(data) for name, data in streams.items()}
+
+
+def found_keys(streams: dict[str, bytes]) -> dict[str, set[str]]:
+    return {"video": {p.key for p in es_frames.video_pictures(streams["video"])},
+            "audio": {f.key for f in es_frames.audio_frames(streams["audio"]).frames}}
 
 
 def indices(spans: list[list[int]]) -> set[int]:
     return {i for first, last in spans for i in range(first, last + 1)}
+
+
+class ResyncingReader(unittest.TestCase):
+    """The model of a reader that steps over damage, which the damage records rest on."""
+
+    def test_it_steps_over_what_no_trusted_header_begins(self):
+        first, second = pva.packet_bytes(1, 0, 0, bytes(100)), pva.packet_bytes(2, 0, 0, bytes(50))
+        # 40 bytes of junk, and in them a header that looks valid but that no other follows.
+        fake = b"\x13" * 8 + pva.packet_bytes(1, 9, 0, bytes(16))[:8] + b"\x13" * 24
+        oversized = first[:6] + (pva.MAX_PAYLOAD + 1).to_bytes(2, "big") + first[8:]
+        for name, data, packets, skipped in (
+                ("junk with a header in it", first + fake + second, [(0, 100), (148, 50)], [[108, 40]]),
+                ("a payloadLength over 6136", oversized + second, [(108, 50)], [[0, 108]]),
+                ("a payload cut by the end", first + second[:30], [(0, 100), (108, 22)], [])):
+            with self.subTest(name):
+                read = pva.read_resyncing(data)
+                self.assertEqual((read.packets, [list(s) for s in read.skipped]), (packets, skipped))
 
 
 class PlantedDamage(unittest.TestCase):
@@ -240,19 +303,41 @@ class PlantedDamage(unittest.TestCase):
         write_recording(recording, "--plant", kind, "--plant-record", str(record), *options)
         return recording.read_bytes(), json.loads(record.read_text())
 
-    def test_every_frame_outside_the_record_is_delivered_whole(self):
+    def test_each_packet_knows_the_source_bytes_it_carries(self):
+        """What the records rest on: a packet's payload, from es_skip on, is its span of the
+        source's elementary stream; video spans follow each other without a gap."""
+        source = mpeg_ps.read_source(SOURCE.read_bytes())
+        audio_es = b"".join(p.payload for p in source.audio)
+        for skip in ("0", "7"):     # 7: the recording begins inside an audio PES packet
+            with self.subTest(skip_packets=skip):
+                args = pva_writer.build_parser().parse_args([str(SOURCE), "-", *WRITER_OPTIONS, "--skip-packets", skip])
+                packets = pva_writer.carried_packets(source, args)
+                for packet in packets:
+                    es = source.video_es if packet.stream_id == pva.STREAM_VIDEO else audio_es
+                    self.assertEqual(packet.payload[packet.es_skip:], es[packet.span[0]:packet.span[1]])
+                video = [p.span for p in packets if p.stream_id == pva.STREAM_VIDEO]
+                self.assertEqual([a[1] for a in video[:-1]], [b[0] for b in video[1:]])
+
+    def test_the_record_tells_which_frames_a_resyncing_reader_gets_whole(self):
+        """Every frame neither lost nor at risk comes out whole, whether audio is taken as it
+        comes or only as far as the PES header it got says; no lost frame comes out whole; and
+        frames at risk come out whole where no packet is recorded twice."""
         known = truth()
         for kind in pva_writer.planted_damage.KINDS:
             with self.subTest(kind):
                 recording, record = self.plant(kind)
-                delivered = delivered_streams(recording)
-                found = {"video": {p.key for p in es_frames.video_pictures(delivered["video"])},
-                         "audio": {f.key for f in es_frames.audio_frames(delivered["audio"]).frames}}
+                loose, strict = (found_keys(delivered_streams(recording, whole_pes_only)) for whole_pes_only in (False, True))
                 for stream, items in (("video", known["video"]["pictures"]), ("audio", known["audio"]["frames"])):
                     lost, risk = indices(record["lost"][stream]), indices(record["at_risk"][stream])
-                    whole = {i for i, item in enumerate(items) if item["key"] in found[stream]}
-                    self.assertEqual(set(range(len(items))) - lost - risk - whole, set(), f"{stream} frames missing")
-                    self.assertEqual(lost & whole, set(), f"{stream} frames recorded lost are there")
+                    whole = {model: {i for i, item in enumerate(items) if item["key"] in found[stream]}
+                             for model, found in (("loose", loose), ("strict", strict))}
+                    everything = set(range(len(items)))
+                    self.assertEqual(everything - lost - risk - (whole["loose"] & whole["strict"]), set(),
+                                     f"{stream} frames missing")
+                    self.assertEqual(lost & (whole["loose"] | whole["strict"]), set(),
+                                     f"{stream} frames recorded lost are there")
+                    if kind != "duplicate-packets":
+                        self.assertEqual(risk - whole["loose"], set(), f"{stream} frames at risk are not whole")
                     self.assertAlmostEqual(record["seconds_lost"][stream], len(lost) * (
                         0.04 if stream == "video" else 0.024), delta=1e-6)
 
@@ -267,6 +352,9 @@ class PlantedDamage(unittest.TestCase):
                 self.assertGreater(sum(missing.values()), 0)
 
     def test_stretches_lost_take_the_source_time_asked_for(self):
+        """And the pictures after a lost stretch are at risk up to the next I-picture, with the
+        B-pictures that lead its group."""
+        pictures = truth()["video"]["pictures"]
         for kind, seconds in (("lose-audio", 1.0), ("lose-video", 0.5), ("lose-both", 1.0)):
             with self.subTest(kind):
                 _, record = self.plant(kind, "--plant-seconds", str(seconds))
@@ -277,6 +365,11 @@ class PlantedDamage(unittest.TestCase):
                         self.assertTrue(seconds <= lost <= seconds + 0.2, f"{stream}: {lost} s lost")
                     else:
                         self.assertEqual(lost, 0.0)
+                if kind != "lose-audio":
+                    after = max(indices(record["lost"]["video"])) + 1
+                    i_picture = next(i for i in range(after, len(pictures)) if pictures[i]["type"] == "I")
+                    leading = {i for i in range(i_picture + 1, i_picture + 3) if pictures[i]["type"] == "B"}
+                    self.assertEqual(indices(record["at_risk"]["video"]), set(range(after, i_picture)) | leading)
 
     def test_damaged_headers_and_junk_are_where_the_record_says(self):
         clean = pva.read_packets(self.clean.read_bytes())
@@ -326,6 +419,8 @@ class PlantedDamage(unittest.TestCase):
                   recording[b.offset:b.offset + (b.offset - a.offset)]]
         self.assertEqual([c.offset for c in copies], [e["byte"] for e in record["events"]])
         self.assertEqual(sorted(record["packets"][s]["duplicated"] for s in ("video", "audio")), [1, 2])
+        jumps = sorted(j["byte"] for s in ("video", "audio") for j in record["counter_jumps"][s] if j["missing"] == 0)
+        self.assertEqual(jumps, [c.offset for c in copies])
         recording, record = self.plant("broken-audio-header")
         [event] = record["events"]
         frames = es_frames.audio_frames(delivered_streams(recording)["audio"])
