@@ -64,6 +64,7 @@ SYNTHESIS_MEMORY = 512
 SLICE_VOTES = 2             # slices of its own a damaged picture needs to be found by
 OPENING = 12                # pictures at least that set the offset: a group of pictures
 MS = 1000
+EPSILON = 1e-9              # seconds: what floating point may add to exactly half a frame
 
 
 @dataclass
@@ -156,8 +157,8 @@ def match_stream(index: SourceIndex, frames: list[output_frames.OutputFrame]) ->
 
 
 def _agreeing(offsets: list[float], centre: float, half: float) -> list[float]:
-    low, high = bisect.bisect_left(offsets, centre - half - 1e-9), bisect.bisect_right(offsets, centre + half + 1e-9)
-    return offsets[low:high]
+    low = bisect.bisect_left(offsets, centre - half - EPSILON)
+    return offsets[low:bisect.bisect_right(offsets, centre + half + EPSILON)]
 
 
 def master_offset(matches: dict[str, list[Match]], half: dict[str, float]) -> float | None:
@@ -202,23 +203,15 @@ def _missing(index: SourceIndex, found: set[int]) -> list[dict]:
 
 def _breaks(matches: list[Match], offset: float, half: float, index: SourceIndex) -> list[dict]:
     """Runs of found frames, in output order, that stray from the offset by more than half a frame."""
-    result: list[dict] = []
     placed = [m for m in matches if m.offset is not None]
-    previous_broke = False
-    for m in placed:
-        deviation = m.offset - offset
-        broke = abs(deviation) > half + 1e-9
-        if broke and previous_broke:
-            run = result[-1]
-            run["output"][1], run["source"][1], run["frames"] = m.frame.order, m.source, run["frames"] + 1
-            run["source_time"][1] = index.items[m.source]["time"]
-            run["deviation_ms"] = [min(run["deviation_ms"][0], deviation * MS), max(run["deviation_ms"][1],
-                                                                                      deviation * MS)]
-        elif broke:
-            result.append({"output": [m.frame.order] * 2, "source": [m.source] * 2, "frames": 1,
-                           "source_time": [index.items[m.source]["time"]] * 2,
-                           "deviation_ms": [deviation * MS] * 2})
-        previous_broke = broke
+    straying = [i for i, m in enumerate(placed) if abs(m.offset - offset) > half + EPSILON]
+    result = []
+    for first, last in runs(straying):
+        run = placed[first:last + 1]
+        deviations = [(m.offset - offset) * MS for m in run]
+        result.append({"output": [run[0].frame.order, run[-1].frame.order], "source": [run[0].source, run[-1].source],
+                       "frames": len(run), "source_time": [index.items[m.source]["time"] for m in (run[0], run[-1])],
+                       "deviation_ms": [min(deviations), max(deviations)]})
     return result
 
 

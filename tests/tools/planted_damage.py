@@ -56,7 +56,7 @@ class Plan:
     kind: str
     at: float = 0.4             # where: a fraction of the recording's packets
     seconds: float = 1.0        # how much source time a stretch takes; how far the clock steps
-    bytes: int = 500            # junk bytes; how far a wrong payloadLength is off
+    byte_count: int = 500       # junk bytes; how far a wrong payloadLength is off
     rate: float = 0.01          # share of packets lost here and there
     count: int = 3              # packets recorded twice
     stream: str = "video"       # which stream a damaged header or cut packet is of
@@ -137,9 +137,10 @@ def lose_scattered(job: Planting) -> None:
 
 
 def put_junk(job: Planting) -> None:
-    """plan.bytes of junk in front of a packet; no 'A' among them, so no header hides in the junk."""
+    """plan.byte_count bytes of junk in front of a packet; no 'A' among them, so that no header
+    hides in the junk."""
     packet = job.packets[job.first_at(job.plan.at)]
-    junk = bytes(b if b != pva.SYNC[0] else b ^ 1 for b in job.rng.randbytes(job.plan.bytes))
+    junk = bytes(b if b != pva.SYNC[0] else b ^ 1 for b in job.rng.randbytes(job.plan.byte_count))
     job.junk[id(packet)] = junk
     job.event("junk in front of a packet", [], junk_bytes=len(junk), _first=packet,
               source_start=job.time_at(packet), stream=STREAM_NAMES[packet.stream_id])
@@ -162,8 +163,8 @@ def oversized_length(job: Planting) -> None:
 
 
 def wrong_length(job: Planting) -> None:
-    """A payloadLength off by plan.bytes (longer when positive) that a packet could have."""
-    shift = job.plan.bytes
+    """A payloadLength off by plan.byte_count (longer when positive) that a packet could have."""
+    shift = job.plan.byte_count
     packet = _big_packet(job, lambda p: 0 < len(p.payload) + shift <= pva.MAX_PAYLOAD)
     packet.declared_length = len(packet.payload) + shift
     job.touched.add(id(packet))
@@ -202,7 +203,8 @@ def channel_change(job: Planting) -> None:
 
 def _move_clock(job: Planting, first: int, ticks: int, what: str) -> None:
     moved = pva_damage.move_time_stamps(job.packets, first, ticks)
-    job.clock = {"step_seconds": ticks / CLOCK, "first_moved": {STREAM_NAMES[job.packets[i].stream_id]: i for i in moved}}
+    first_moved = {STREAM_NAMES[job.packets[i].stream_id]: i for i in moved}
+    job.clock = {"step_seconds": ticks / CLOCK, "first_moved": first_moved}
     job.event(what, [], step_seconds=ticks / CLOCK, _first=job.packets[first],
               source_start=job.time_at(job.packets[first]))
 
@@ -446,7 +448,7 @@ def add_arguments(parser: argparse.ArgumentParser) -> None:
     parser.add_argument("--plant-at", type=float, default=Plan.at, help="where, as a fraction of the packets")
     parser.add_argument("--plant-seconds", type=float, help="source seconds of a lost stretch, or of a clock jump "
                                                             "(defaults: 1; clock-forward 3600, clock-back 10)")
-    parser.add_argument("--plant-bytes", type=int, default=Plan.bytes,
+    parser.add_argument("--plant-bytes", type=int, default=Plan.byte_count,
                         help="junk bytes, or how far a wrong payloadLength is off (negative: shorter)")
     parser.add_argument("--plant-rate", type=float, default=Plan.rate, help="share of packets lost here and there")
     parser.add_argument("--plant-count", type=int, default=Plan.count, help="packets recorded twice")

@@ -204,7 +204,8 @@ class SyncCheck(unittest.TestCase):
         (self.work / "pair.m2v").write_bytes(video)
         audio = ps.elementary_stream(mpeg_ps.AUDIO_STREAM)
         frames = [audio[a:b] for a, b in (f["es"] for f in truth()["audio"]["frames"])]
-        (self.work / "pair.mp2").write_bytes(b"".join(frames[:31] + frames[30:50] + [frames[51], frames[50]] + frames[52:]))
+        reordered = frames[:31] + frames[30:50] + [frames[51], frames[50]] + frames[52:]
+        (self.work / "pair.mp2").write_bytes(b"".join(reordered))
         report = frame_sync.check_file(truth(), self.work / "pair.m2v", delay_ms=demux_delay_ms(truth()),
                                        expect=EVERY_EXPECTATION)
         self.assertEqual((report.video.damaged, report.video.inserted, report.video.missing), (1, 0, []))
@@ -326,7 +327,8 @@ class PlantedDamage(unittest.TestCase):
         for kind in pva_writer.planted_damage.KINDS:
             with self.subTest(kind):
                 recording, record = self.plant(kind)
-                loose, strict = (found_keys(delivered_streams(recording, whole_pes_only)) for whole_pes_only in (False, True))
+                loose, strict = (found_keys(delivered_streams(recording, whole_pes_only))
+                                 for whole_pes_only in (False, True))
                 for stream, items in (("video", known["video"]["pictures"]), ("audio", known["audio"]["frames"])):
                     lost, risk = indices(record["lost"][stream]), indices(record["at_risk"][stream])
                     whole = {model: {i for i, item in enumerate(items) if item["key"] in found[stream]}
