@@ -142,7 +142,8 @@ class SyncCheck(unittest.TestCase):
     def test_clean_outputs_have_every_frame_at_one_offset(self):
         # 95443 s: the 33-bit clock wraps 0.7 s in, between an anchor picture and its B-pictures.
         outputs = {"mkv": self.remux("clean.mkv"), "ts": self.remux("clean.ts"), "program stream": SOURCE,
-                   "program stream across 2^33": self.remux("wrap.mpg", "-output_ts_offset", "95443", "-f", "vob")}
+                   "program stream across 2^33": self.remux("wrap.mpg", "-output_ts_offset", "95443", "-f", "vob"),
+                   "DVD VOB, navigation packs": self.remux("clean.vob", "-f", "dvd")}
         for name, output in outputs.items():
             with self.subTest(name):
                 report = frame_sync.check_file(truth(), output, expect=EVERY_EXPECTATION)
