@@ -8,7 +8,8 @@ Takes bytes, returns lists of dataclasses; standard library only.
   temporal_reference, the headers in front of it and a key: a hash of the picture's own bytes,
   trailing zero stuffing left out. The headers in front are not part of the key, since a
   converter may repeat or drop sequence headers and set closed_gop or broken_link.
-  Each slice has a key of its own, to find a picture that lost some of its slices.
+  Each slice of 64 bytes or more has a key of its own, to find a picture that lost some of its
+  slices.
 - display_ranks(pictures): the order in which a player shows them, from the groups of pictures
   and temporal_reference alone (what a player of a bare elementary stream has).
 - audio_frames(es): every MPEG audio frame (ISO/IEC 11172-3, 13818-3: layers I to III) with its
@@ -42,6 +43,7 @@ FRAME_RATES = {1: Fraction(24000, 1001), 2: Fraction(24), 3: Fraction(25), 4: Fr
                5: Fraction(30), 6: Fraction(50), 7: Fraction(60000, 1001), 8: Fraction(60)}
 KEY_DIGITS = 16
 SLICE_KEY_DIGITS = 12
+SLICE_CONTENT_BYTES = 64
 
 
 def content_key(data: bytes, digits: int = KEY_DIGITS) -> str:
@@ -94,8 +96,11 @@ def _picture_structure(es: bytes, codes: list[tuple[int, int]], end: int) -> int
 
 
 def _slice_keys(es: bytes, codes: list[tuple[int, int]], end: int) -> list[str]:
+    """Keys of the slices that carry content: a short slice (macroblocks skipped, or coded without
+    residual) is alike in many pictures, and in pictures that mending makes."""
     slices = [at for at, code in codes if SLICE_FIRST <= code <= SLICE_LAST]
-    return [content_key(es[a:b], SLICE_KEY_DIGITS) for a, b in zip(slices, slices[1:] + [end])]
+    return [content_key(es[a:b], SLICE_KEY_DIGITS) for a, b in zip(slices, slices[1:] + [end])
+            if len(es[a:b].rstrip(b"\x00")) >= SLICE_CONTENT_BYTES]
 
 
 def video_pictures(es: bytes) -> list[Picture]:

@@ -218,6 +218,35 @@ class SyncCheck(unittest.TestCase):
                      "more than once", "go back", "ffmpeg reports"):
             self.assertTrue(any(told in failure for failure in report.failures), f"{told}: {report.failures}")
 
+    def test_an_inserted_picture_is_told_a_repeat_or_not(self):
+        """A P-picture of skipped macroblocks (taken from ffmpeg's encode of a still) at the end of
+        a group of pictures repeats the picture before it; an I-picture of that still does not. The
+        pictures after either play a frame late in the demux."""
+        still = self.work / "still.m2v"
+        ffmpeg("-f", "lavfi", "-i", "color=gray:size=720x576:rate=25", "-frames:v", "2", "-c:v", "mpeg2video",
+               "-b:v", "4M", "-bf", "0", "-f", "mpeg2video", str(still))
+        made = still.read_bytes()
+        i_picture, p_picture = (made[p.start:p.end] for p in es_frames.video_pictures(made))
+        ps = mpeg_ps.read_program_stream(SOURCE.read_bytes())
+        video = ps.elementary_stream(mpeg_ps.VIDEO_STREAM)
+        pictures = truth()["video"]["pictures"]
+        third_i = [p for p in pictures if p["type"] == "I"][2]
+        at = third_i["es"][0]
+        # Shown last in its group: temporal_reference one past the group's pictures.
+        reference = third_i["index"] - [p for p in pictures if p["type"] == "I"][1]["index"]
+        (self.work / "pair.mp2").write_bytes(ps.elementary_stream(mpeg_ps.AUDIO_STREAM))
+        for name, picture, repeats in (("skipped P", p_picture, True), ("still I", i_picture, False)):
+            with self.subTest(name):
+                inserted = bytearray(picture)
+                inserted[4], inserted[5] = reference >> 2, (inserted[5] & 0x3F) | (reference & 3) << 6
+                (self.work / "pair.m2v").write_bytes(video[:at] + inserted + video[at:])
+                report = frame_sync.check_file(truth(), self.work / "pair.m2v", delay_ms=demux_delay_ms(truth()))
+                self.assertEqual((report.video.inserted, report.video.damaged), (1, 0))
+                self.assertEqual(report.video.inserted_check, {"repeat": 1, "not_repeat": []} if repeats
+                                 else {"repeat": 0, "not_repeat": [third_i["index"]]})
+                [run] = report.video.breaks
+                self.assertEqual((run["source"][0], round(run["deviation_ms"][0])), (third_i["index"], 40))
+
     def test_an_inserted_audio_frame_is_told_silent_or_not(self):
         """A frame of silence in place of frame 40 is inserted and silent; a frame of other noise is not."""
         audio = self.work / "pair.mp2"
