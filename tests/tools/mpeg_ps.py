@@ -42,6 +42,20 @@ def write_timestamp(prefix_nibble: int, value: int) -> bytes:
     ])
 
 
+def continuous(stamps: list[int]) -> list[int]:
+    """Time stamps made continuous across each wrap of the 33-bit clock: each is taken as the
+    value nearest the one before (in coded order a B-picture's PTS may lie before the wrap
+    while the anchor's before it lies after)."""
+    result: list[int] = []
+    for stamp in stamps:
+        if not result:
+            result.append(stamp)
+            continue
+        step = (stamp - result[-1]) % PTS_MODULUS
+        result.append(result[-1] + (step - PTS_MODULUS if step > PTS_MODULUS // 2 else step))
+    return result
+
+
 @dataclass
 class PesPacket:
     stream_id: int

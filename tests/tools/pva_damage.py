@@ -26,7 +26,10 @@ PES_HEADER_WITH_PTS = 14  # what a reader needs of a PES header to take it
 @dataclass
 class Carried:
     """One packet as the writer made it: its 8 header bytes, its payload and, for audio, which
-    PES packet (numbered in file order) it carries which piece of."""
+    PES packet (numbered in file order) it carries which piece of. span is the stretch of the
+    source's elementary stream (video, or audio PES payloads) that the payload carries, from
+    its payload byte es_skip on (the bytes before are a time stamp or PES header).
+    declared_length, when set, is the payloadLength its header tells instead of the true one."""
     header: bytes
     payload: bytes
     pes: int | None = None
@@ -34,6 +37,9 @@ class Carried:
     pieces: int = 1
     has_pes_pts: bool = False
     dropped: bool = False
+    span: tuple[int, int] = (0, 0)
+    es_skip: int = 0
+    declared_length: int | None = None
 
     @property
     def stream_id(self) -> int:
@@ -44,7 +50,7 @@ class Carried:
         return bool(self.header[5] & pva.FLAG_PTS)
 
     def bytes(self) -> bytes:
-        size = len(self.payload)
+        size = len(self.payload) if self.declared_length is None else self.declared_length
         return self.header[:6] + bytes([size >> 8, size & 0xFF]) + self.payload
 
 

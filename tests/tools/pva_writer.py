@@ -7,6 +7,11 @@ carries a PTS begins, a packet with PVA_FLAG_PTS starts, holding the low 32 bits
 and 0 to 3 pre-bytes (the last bytes of the data before the picture). Audio: every PES packet
 travels whole, its first PVA packet flagged, split over 1 to 3 packets with video between.
 Packets follow the program stream's own interleaving.
+
+--plant KIND plants one kind of reception damage and --plant-record writes down what was planted
+(planted_damage.py); the other damage options are pva_damage.py's.
+
+Example: pva_writer.py pal.mpg rec.pva --pre-bytes --split-audio --plant junk --plant-record rec.damage.json
 """
 
 import argparse
@@ -18,7 +23,9 @@ from typing import NamedTuple
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 
+import ground_truth  # noqa: E402
 import mpeg_ps  # noqa: E402
+import planted_damage  # noqa: E402
 import pva_damage  # noqa: E402
 import pva_format as pva  # noqa: E402
 
@@ -46,15 +53,16 @@ class PvaRecorder:
         self.carried: list[pva_damage.Carried] = []
         self.counters = {pva.STREAM_VIDEO: 0, pva.STREAM_AUDIO: 0}
 
-    def packet(self, stream_id: int, flags: int, payload: bytes, piece: AudioPiece | None = None) -> None:
+    def packet(self, stream_id: int, flags: int, payload: bytes, piece: AudioPiece | None = None,
+               span: tuple[int, int] = (0, 0), es_skip: int = 0) -> None:
         packet = pva.packet_bytes(stream_id, self.counters[stream_id], flags, payload)
-        self.carried.append(pva_damage.Carried(packet[:pva.HEADER_SIZE], payload))
+        self.carried.append(pva_damage.Carried(packet[:pva.HEADER_SIZE], payload, span=span, es_skip=es_skip))
         if piece:
             self.carried[-1].pes, self.carried[-1].piece, self.carried[-1].pieces, self.carried[-1].has_pes_pts = piece
         self.counters[stream_id] += 1
 
-    def audio_piece(self, piece: AudioPiece, payload: bytes) -> None:
-        self.packet(pva.STREAM_AUDIO, pva.FLAG_PTS if piece.piece == 0 else 0, payload, piece)
+    def audio_piece(self, piece: AudioPiece, payload: bytes, span: tuple[int, int], es_skip: int) -> None:
+        self.packet(pva.STREAM_AUDIO, pva.FLAG_PTS if piece.piece == 0 else 0, payload, piece, span, es_skip)
 
     def video_stamp(self, pts: int) -> bytes:
         return ((pts + self.pts_offset) % (1 << 32)).to_bytes(STAMP_SIZE, "big")
@@ -113,9 +121,10 @@ class VideoCutter:
         data = self.es[self.cursor:end]
         if stamp:
             pre = stamp.picture_start - stamp.packet_start
-            self.rec.packet(pva.STREAM_VIDEO, pva.FLAG_PTS | pre, self.rec.video_stamp(stamp.pts) + data)
+            self.rec.packet(pva.STREAM_VIDEO, pva.FLAG_PTS | pre, self.rec.video_stamp(stamp.pts) + data,
+                            span=(self.cursor, end), es_skip=STAMP_SIZE)
         else:
-            self.rec.packet(pva.STREAM_VIDEO, 0, data)
+            self.rec.packet(pva.STREAM_VIDEO, 0, data, span=(self.cursor, end))
         self.cursor = end
         self.target = self._draw_size()
         return True
@@ -136,14 +145,32 @@ def split_points(rng: random.Random, pes: mpeg_ps.PesPacket, pieces: int) -> lis
     return [0] + cuts + [len(pes.raw)]
 
 
-def write_pva(source: mpeg_ps.SourceRecording, args: argparse.Namespace) -> bytes:
+def audio_es_spans(source: mpeg_ps.SourceRecording):
+    """For the audio PES packet of an index, a function from a stretch of its bytes (from, to)
+    to the stretch of the audio elementary stream they carry and how many PES header bytes
+    lead them."""
+    starts, at = [], 0
+    for pes in source.audio:
+        starts.append(at)
+        at += len(pes.payload)
+
+    def span(index: int, begin: int, end: int) -> tuple[tuple[int, int], int]:
+        header = source.audio[index].header_length
+        es = (starts[index] + max(0, begin - header), starts[index] + max(0, end - header))
+        return es, min(end - begin, max(0, header - begin))
+    return span
+
+
+def carried_packets(source: mpeg_ps.SourceRecording, args: argparse.Namespace) -> list[pva_damage.Carried]:
+    """The recording's packets before any damage, each knowing what of the source it carries."""
     rng = random.Random(args.seed)
+    audio_span = audio_es_spans(source)
     rec = PvaRecorder(rng, args.pts_offset)
     order = carried_order(source.mux_order, args.audio_ahead)[args.skip_packets:]
     first_video = next((i for sid, i in order if sid == mpeg_ps.VIDEO_STREAM), len(source.video_pes_spans))
     start = source.video_pes_spans[first_video][0] if first_video < len(source.video_pes_spans) else len(source.video_es)
     cutter = VideoCutter(rec, source.video_es, source.picture_pts, start, args.pre_bytes)
-    pending_audio: list[tuple[AudioPiece, bytes]] = []
+    pending_audio: list[tuple[AudioPiece, bytes, tuple[int, int], int]] = []
     starts_mid_audio = args.skip_packets > 0
     pes_count = 0
 
@@ -162,19 +189,31 @@ def write_pva(source: mpeg_ps.SourceRecording, args: argparse.Namespace) -> byte
         raw = rec.shifted_audio(pes)
         if starts_mid_audio:
             # The recording begins in the middle of this PES packet: only its tail is there.
-            rec.packet(pva.STREAM_AUDIO, 0, raw[len(raw) // 2:])
+            rec.packet(pva.STREAM_AUDIO, 0, raw[len(raw) // 2:], None, *audio_span(index, len(raw) // 2, len(raw)))
             starts_mid_audio = False
             continue
         pieces = rng.randint(1, 3) if args.split_audio else 1
         cuts = split_points(rng, pes, pieces)
         spans = list(zip(cuts, cuts[1:]))
-        rec.audio_piece(AudioPiece(pes_count, 0, len(spans), pes.pts is not None), raw[cuts[0]:cuts[1]])
-        pending_audio += [(AudioPiece(pes_count, i, len(spans), False), raw[a:b]) for i, (a, b) in enumerate(spans)][1:]
+        rec.audio_piece(AudioPiece(pes_count, 0, len(spans), pes.pts is not None), raw[cuts[0]:cuts[1]],
+                        *audio_span(index, cuts[0], cuts[1]))
+        pending_audio += [(AudioPiece(pes_count, i, len(spans), False), raw[a:b], *audio_span(index, a, b))
+                          for i, (a, b) in enumerate(spans)][1:]
         pes_count += 1
     video_until(len(source.video_es), final=True)
     for piece in pending_audio:
         rec.audio_piece(*piece)
-    recording, account = pva_damage.apply(rec.carried, args, cut_short)
+    return rec.carried
+
+
+def write_pva(source: mpeg_ps.SourceRecording, args: argparse.Namespace, truth: dict | None = None) -> bytes:
+    packets = carried_packets(source, args)
+    if args.plant:
+        recording, record = planted_damage.plant(packets, planted_damage.plan_from(args), truth)
+        if args.plant_record:
+            Path(args.plant_record).write_text(json.dumps(record, indent=1) + "\n")
+        return recording
+    recording, account = pva_damage.apply(packets, args, cut_short)
     if args.damage_log:
         Path(args.damage_log).write_text(json.dumps(vars(account), indent=2) + "\n")
     return recording
@@ -190,7 +229,7 @@ def cut_short(recording: bytes, stream: str, fraction: float) -> bytes:
     raise SystemExit(f"no time-stamped {stream} packet after {fraction} of the recording")
 
 
-def main() -> int:
+def build_parser() -> argparse.ArgumentParser:
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("source", help="MPEG-2 program stream made by ffmpeg")
     parser.add_argument("output", help="PVA file to write")
@@ -206,9 +245,22 @@ def main() -> int:
                         help="end the recording in the middle of a time-stamped packet of this stream")
     parser.add_argument("--cut-at", type=float, default=0.75, help="where to look for that packet, as a fraction")
     pva_damage.add_arguments(parser)
+    planted_damage.add_arguments(parser)
+    return parser
+
+
+def main() -> int:
+    parser = build_parser()
     args = parser.parse_args()
-    source = mpeg_ps.read_source(Path(args.source).read_bytes())
-    Path(args.output).write_bytes(write_pva(source, args))
+    data = Path(args.source).read_bytes()
+    source = mpeg_ps.read_source(data)
+    truth = None
+    if args.plant:
+        if any((args.lose_audio_pieces, args.surplus_audio, args.gap_at is not None, args.bad_sync_at is not None,
+                args.oversized_at is not None, args.cut)):
+            parser.error("--plant takes no other damage option")
+        truth = ground_truth.build(mpeg_ps.read_program_stream(data), Path(args.source).name)
+    Path(args.output).write_bytes(write_pva(source, args, truth))
     return 0
 
 
