@@ -9,7 +9,8 @@
 namespace korvane::cli {
 
 // A container output from the container module, loaded on first use from
-// beside the program (a build tree) or from the folder it is installed to.
+// beside the program (a build tree) or from the library folder beside the
+// program's folder (installed), wherever that is.
 // Throws ContainerError when the module cannot be loaded.
 std::unique_ptr<UnitOutput> MakeContainerOutput(containers::ContainerFormat format, const std::string& path);
 
