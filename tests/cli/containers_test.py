@@ -36,10 +36,11 @@ class ChoosingTheOutput(CliCase):
                 self.assertEqual(self.cli("-o", out, "rec.pva").returncode, 0)
                 self.assertTrue(looks_right(self.read(out)))
 
-    def test_format_wins_over_the_extension(self):
+    def test_a_format_that_the_extension_contradicts_is_refused(self):
         self.write("rec.pva", SAMPLE_BYTES)
-        self.assertEqual(self.cli("--format", "ts", "-o", "out.mkv", "rec.pva").returncode, 0)
-        self.assertEqual(self.read("out.mkv")[0], TS_SYNC)
+        result = self.cli("--format", "ts", "-o", "out.mkv", "rec.pva")
+        self.assertEqual(result.returncode, 2)
+        self.assertEqual(self.listing(), ["rec.pva"])
 
 
 class Demux(CliCase):
@@ -71,7 +72,9 @@ class Demux(CliCase):
         self.write("a.pva", SAMPLE_BYTES)
         self.write("a.pva.mp2", SAMPLE_BYTES)
         result = self.cli("--demux", "a.pva", "a.pva.mp2")
-        self.assertIn('a.pva.mp2: refused: it is the output of "a.pva"', result.stderr)
+        self.assertEqual((result.returncode, result.stderr),
+                         (2, 'korvane-cli: "a.pva.mp2" is the output of "a.pva"; nothing converted\n'))
+        self.assertEqual(self.listing(), ["a.pva", "a.pva.mp2"])
 
 
 class NothingToWrite(CliCase):
@@ -113,7 +116,7 @@ class UsageErrors(CliCase):
         (["--demux", "--format", "mkv", "rec.pva"],
          "--m2v, --demux and --format each choose the output: give one of them"),
         (["--info", "--demux", "rec.pva"],
-         "--info converts nothing: it takes neither --m2v, --demux, --format, --dvd-chapters, -o nor -n"),
+         "--info converts nothing: it takes neither --m2v, --demux, --format, --dvd-chapters, -o, -d nor -n"),
     ]
 
     def test_each_is_refused_with_status_2(self):
