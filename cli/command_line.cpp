@@ -23,6 +23,7 @@ enum class Option {
   Demux,
   Format,
   DvdChapters,
+  NoFastStart,
   Info,
   Json
 };
@@ -47,6 +48,7 @@ constexpr std::array kOptions{
     OptionEntry{0, "demux", false, Option::Demux},
     OptionEntry{0, "format", true, Option::Format, "a format: mkv, mp4, ts or dvd"},
     OptionEntry{0, "dvd-chapters", true, Option::DvdChapters, "a number of minutes"},
+    OptionEntry{0, "no-faststart", false, Option::NoFastStart},
     OptionEntry{0, "info", false, Option::Info},
     OptionEntry{0, "json", false, Option::Json},
 };
@@ -141,6 +143,7 @@ std::string Apply(CommandLine& line, Option option, std::string_view value) {
       return "--dvd-chapters takes minutes from 0 to " + std::to_string(static_cast<int>(kMostChapterMinutes)) +
              ", such as 5 or 0.5, not \"" + std::string(value) + "\"";
     break;
+  case Option::NoFastStart: line.noFastStart = true; break;
   case Option::Info: line.info = true; break;
   case Option::Json: line.json = true; break;
   }
@@ -220,7 +223,7 @@ std::string CheckInfo(const CommandLine& line) {
   if (line.json && !line.info)
     return "--json goes with --info";
   if (line.info && (line.elementaryStream || line.demux || line.format || line.output || line.outputDir ||
-                    line.noClobber || line.dvdChapters))
+                    line.noClobber || line.dvdChapters || line.noFastStart))
     return "--info converts nothing: it takes neither --m2v, --demux, --format, --dvd-chapters, -o, -d nor -n";
   if (line.info)
     for (const std::string& input : line.inputs)
@@ -252,6 +255,11 @@ std::string CheckOutputKind(const CommandLine& line) {
   if (line.dvdChapters && !dvd)
     return "--dvd-chapters goes with --format dvd";
   const auto format = line.format ? containers::FormatNamed(*line.format) : std::nullopt;
+  const bool mp4 = format ? *format == containers::ContainerFormat::Mp4
+                          : !line.elementaryStream && !line.demux && line.output &&
+                                containers::FormatOfExtension(*line.output) == containers::ContainerFormat::Mp4;
+  if (line.noFastStart && !mp4)
+    return "--no-faststart goes with the MP4 output";
   if (format && line.ToStandardOutput() && !containers::Streams(*format))
     return "MP4 cannot go to standard output: it is finished by going back into the file; use --format mkv or ts";
   return OutputExtensionConflict(line);
@@ -348,6 +356,8 @@ on them.
       --format=F    write the container F instead: mkv, mp4 or ts (FILE.mkv,
                     ...), without re-encoding, from the first picture that
                     decodes; MP4 cannot go to standard output
+      --no-faststart  MP4: leave the index after the samples, as written,
+                    instead of moving it to the front for streaming
       --format=dvd  write a DVD-Video VOB FILE.vob and the dvdauthor control
                     file FILE.dvdauthor.xml beside it, for
                     `dvdauthor -x FILE.dvdauthor.xml` run in their folder

@@ -24,6 +24,7 @@ struct CommandLine {
   bool demux = false;                // --demux: FILE.m2v and FILE.mp2
   std::optional<std::string> format; // --format mkv|mp4|ts|dvd
   std::optional<double> dvdChapters; // --dvd-chapters MIN: minutes between chapter marks
+  bool noFastStart = false;          // --no-faststart: an MP4's index after its samples
   bool noClobber = false;            // -n: skip an input whose output exists
   bool quiet = false;                // -q: errors only
   bool info = false;                 // --info: report on each recording, convert nothing

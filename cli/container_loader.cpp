@@ -60,8 +60,9 @@ KorvaneCreateContainerOutputFn LoadModule() {
 
 } // namespace
 
-std::unique_ptr<UnitOutput> MakeContainerOutput(containers::ContainerFormat format, const std::string& path) {
-  UnitOutput* output = LoadModule()(static_cast<int>(format), path.c_str());
+std::unique_ptr<UnitOutput> MakeContainerOutput(containers::ContainerFormat format, const std::string& path,
+                                                bool fastStart) {
+  UnitOutput* output = LoadModule()(static_cast<int>(format), path.c_str(), fastStart ? kContainerFastStart : 0);
   if (!output)
     throw std::bad_alloc();
   return std::unique_ptr<UnitOutput>(output);

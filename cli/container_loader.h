@@ -11,7 +11,9 @@ namespace korvane::cli {
 // A container output from the container module, loaded on first use from
 // beside the program (a build tree) or from the library folder beside the
 // program's folder (installed), wherever that is.
-// Throws ContainerError when the module cannot be loaded.
-std::unique_ptr<UnitOutput> MakeContainerOutput(containers::ContainerFormat format, const std::string& path);
+// fastStart: an MP4's index in front of its samples. Throws ContainerError
+// when the module cannot be loaded.
+std::unique_ptr<UnitOutput> MakeContainerOutput(containers::ContainerFormat format, const std::string& path,
+                                                bool fastStart);
 
 } // namespace korvane::cli

@@ -22,12 +22,16 @@ OutputChoice ChooseOutput(const CommandLine& line) {
     choice.chapterInterval = std::llround(minutes * 60 * 90'000);
     return choice;
   }
+  std::optional<containers::ContainerFormat> format;
   if (line.format)
-    return {Kind::Container, *containers::FormatNamed(*line.format)};
-  if (line.output)
-    if (const auto format = containers::FormatOfExtension(*line.output))
-      return {Kind::Container, *format};
-  return {Kind::ProgramStream};
+    format = containers::FormatNamed(*line.format);
+  else if (line.output)
+    format = containers::FormatOfExtension(*line.output);
+  if (!format)
+    return {Kind::ProgramStream};
+  OutputChoice choice{Kind::Container, *format};
+  choice.fastStart = !line.noFastStart;
+  return choice;
 }
 
 namespace {

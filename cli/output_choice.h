@@ -22,6 +22,7 @@ struct OutputChoice {
   Kind kind = Kind::ProgramStream;
   containers::ContainerFormat container = containers::ContainerFormat::Matroska; // Container
   std::int64_t chapterInterval = 0; // Dvd: 90 kHz ticks between chapter marks, 0 for the first only
+  bool fastStart = true;            // Container, MP4: the index in front of the samples
 };
 
 OutputChoice ChooseOutput(const CommandLine& line);
