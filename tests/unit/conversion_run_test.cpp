@@ -4,6 +4,8 @@
 #include <filesystem>
 
 #include "platform/file.h"
+#include "runs/access_unit_run.h"
+#include "runs/demux_output.h"
 #include "runs/elementary_stream_run.h"
 #include "runs/packet_loop.h"
 #include "runs/program_stream_run.h"
@@ -310,6 +312,51 @@ TEST_F(RunTest, ALargeRunWithoutFileThreadsWritesTheSameBytes) {
     EXPECT_EQ(Output(), withThreads);
     EXPECT_EQ(host.packetsSeen, m_host.packetsSeen);
   }
+}
+
+// The outputs of the access-unit runs (containers, the demux pair, DVD): a
+// stopped run gives them up and never finishes them, whatever they are. A
+// regular file's removal is hidden behind korvane-cli's temporary file, a
+// FIFO or device is not: there a finished output would pass for whole.
+class CallRecordingOutput final : public UnitOutput, private streams::AccessUnitSink {
+public:
+  bool Open() override {
+    calls.emplace_back("Open");
+    return true;
+  }
+  streams::AccessUnitSink& Sink() override { return *this; }
+  void Close() override { calls.emplace_back("Close"); }
+  void Remove() noexcept override { calls.emplace_back("Remove"); }
+  std::vector<std::string> calls;
+
+private:
+  void Begin(const streams::StreamSet&) override {}
+  void WritePicture(const streams::Picture&) override {}
+  void WriteAudioFrame(const streams::AudioFrame&) override {}
+  void End() override { calls.emplace_back("End"); }
+};
+
+TEST_F(RunTest, StoppedAccessUnitRunGivesItsOutputsUp) {
+  const Bytes input = test::Concat({test::VideoPacketWithPts(1, 0, test::Pattern(100)), k100, k100});
+  CallRecordingOutput recorded;
+  m_host.stopBeforePacket = 2;
+  EXPECT_EQ(RunAccessUnits(m_host, Input(input), recorded).outcome, RunOutcome::Stopped);
+  EXPECT_EQ(recorded.calls, (std::vector<std::string>{"Open", "Remove"}));
+
+  const std::string video = m_dir.File("rec.m2v"), audio = m_dir.File("rec.mp2");
+  DemuxOutput demux(video, audio);
+  m_host = {};
+  m_host.stopBeforePacket = 2;
+  EXPECT_EQ(RunAccessUnits(m_host, Input(input), demux).outcome, RunOutcome::Stopped);
+  EXPECT_FALSE(std::filesystem::exists(video));
+  EXPECT_FALSE(std::filesystem::exists(audio));
+
+  CallRecordingOutput finished;
+  m_host = {};
+  EXPECT_EQ(RunAccessUnits(m_host, Input(input), finished).outcome, RunOutcome::Converted);
+  EXPECT_EQ(finished.calls.front(), "Open");
+  EXPECT_EQ(finished.calls.back(), "Close");
+  EXPECT_EQ(std::count(finished.calls.begin(), finished.calls.end(), "Remove"), 0);
 }
 
 TEST_F(RunTest, StoppedRunLeavesADeviceOutputInPlace) {
