@@ -65,20 +65,19 @@ AVCodecID AudioCodec(const codec::AudioFrameHeader& header) {
 
 ContainerOutput::~ContainerOutput() { Release(); }
 
-bool ContainerOutput::Open() {
+std::optional<FailedFile> ContainerOutput::Open() {
   if (!m_io.Create())
-    return false;
+    return FailedFile{m_io.path(), errno};
   m_packet = av_packet_alloc();
   if (!m_packet || avformat_alloc_output_context2(&m_context, nullptr, MuxerName(m_format), nullptr) < 0) {
     Remove();
-    errno = ENOMEM;
-    return false;
+    return FailedFile{m_io.path(), ENOMEM};
   }
   m_context->pb = m_io.Context();
   m_context->flags |= AVFMT_FLAG_CUSTOM_IO;
   m_context->flush_packets = 0; // a write per block, not per packet
 
-  return true;
+  return std::nullopt;
 }
 
 void ContainerOutput::Check(int result, const char* what) {
