@@ -22,15 +22,11 @@ void RecordingAnalyzer::Packet(const std::uint8_t* packet, std::size_t length, s
   const PvaPacketHeader header = PvaPacketHeader::Parse(packet);
   const std::size_t size = std::min<std::size_t>(header.payloadLength, length - PVA_HEADER_SIZE);
   const std::uint8_t* payload = packet + PVA_HEADER_SIZE;
-  if (header.streamId == PVA_STREAM_VIDEO) {
-    ++m_videoPackets;
+  m_packets.Count(header.streamId);
+  if (header.streamId == PVA_STREAM_VIDEO)
     Video(payload, size, header.HasPts(), offset);
-  } else if (header.streamId == PVA_STREAM_AUDIO) {
-    ++m_audioPackets;
+  else if (header.streamId == PVA_STREAM_AUDIO)
     Audio(payload, size, header.HasPts(), offset);
-  } else {
-    ++m_otherPackets;
-  }
 }
 
 // The video elementary stream is every video payload less its time-stamp
@@ -52,7 +48,7 @@ void RecordingAnalyzer::Video(const std::uint8_t* payload, std::size_t size, boo
 }
 
 void RecordingAnalyzer::Audio(const std::uint8_t* payload, std::size_t size, bool startsPes, std::uint64_t offset) {
-  const AudioPayloadPart part = m_audioPes.Take(payload, size, startsPes);
+  const codec::AudioPayloadPart part = m_audioPes.Take(payload, size, startsPes);
   if (part.earlierBytesMissing)
     m_audioFrames.LoseStep();
   if (part.pts) {

@@ -49,7 +49,7 @@ void StreamDemultiplexer::Video(const std::uint8_t* payload, std::size_t size, b
 }
 
 void StreamDemultiplexer::Audio(const std::uint8_t* payload, std::size_t size, bool startsPes) {
-  const report::AudioPayloadPart part = m_audioPes.Take(payload, size, startsPes);
+  const codec::AudioPayloadPart part = m_audioPes.Take(payload, size, startsPes);
   if (part.earlierBytesMissing)
     m_audioFrames.LoseStep();
   if (part.pts)
