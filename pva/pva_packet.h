@@ -36,6 +36,14 @@ struct PvaPacketHeader {
   unsigned PreBytes() const { return HasPts() ? (flags & PVA_PRE_BYTES_MASK) : 0u; }
 };
 
+// A video packet with a time stamp begins its payload with this field: the
+// low 32 bits of the PTS, big-endian.
+inline constexpr std::size_t PVA_VIDEO_STAMP_SIZE = 4;
+inline std::uint32_t ReadVideoStampField(const std::uint8_t* payload) {
+  return (std::uint32_t{payload[0]} << 24) | (std::uint32_t{payload[1]} << 16) | (std::uint32_t{payload[2]} << 8) |
+         payload[3];
+}
+
 inline bool HasPvaSync(const std::uint8_t* packet) { return packet[0] == PVA_SYNC_0 && packet[1] == PVA_SYNC_1; }
 
 } // namespace korvane
