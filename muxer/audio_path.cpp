@@ -17,6 +17,7 @@
 #include "muxer/pack_layout.h"
 #include "muxer/pva_muxer.h"
 #include "pva/pva_packet.h"
+#include "timeline/clock.h"
 
 namespace korvane {
 
@@ -47,8 +48,8 @@ std::int32_t CPvaMuxer::ProcessAudio(std::uint8_t* packet, std::int32_t, std::ui
 
   // The stream's time origin lies 9000 ticks before its first audio PTS.
   if (m_firstPack)
-    m_timeOffset = codec::WrapTimeStamp(m_audioPts - kAudioPtsLead);
-  m_audioPts = codec::WrapTimeStamp(m_audioPts - m_timeOffset);
+    m_timeBase.Fix(m_audioPts);
+  m_audioPts = m_timeBase.Rebase(m_audioPts);
   codec::WritePts(payload, m_audioPts); // a DTS behind it stays as it is
   m_lastAudioPts = m_audioPts;
 
@@ -66,7 +67,7 @@ std::int32_t CPvaMuxer::ProcessAudio(std::uint8_t* packet, std::int32_t, std::ui
 // Stages the new pack's header, and in the first pack the system header, at
 // the front of m_audio; they open the slot of the audio PES packet.
 std::uint32_t CPvaMuxer::OpenAudioPack(std::int64_t rebasedPts) {
-  m_packScr = codec::WrapTimeStamp(rebasedPts - kAudioPtsLead);
+  m_packScr = timeline::Wrap33(rebasedPts - kAudioPtsLead);
   auto staged = static_cast<std::uint32_t>(codec::WritePackHeader(m_audio.begin, m_packScr, kNominalBitRate, 0));
   if (m_firstPack) {
     staged += static_cast<std::uint32_t>(codec::WriteSystemHeader(m_audio.begin + staged, kSystemHeader));
@@ -78,7 +79,7 @@ std::uint32_t CPvaMuxer::OpenAudioPack(std::int64_t rebasedPts) {
 
 // The pack's bytes delivered over the time from its SCR to the next pack's SCR.
 std::uint32_t CPvaMuxer::ClosingBitRate(std::uint32_t packSize, std::int64_t nextScr) const {
-  const std::int64_t span = codec::WrapTimeStamp(nextScr - m_packScr);
+  const std::int64_t span = timeline::Wrap33(nextScr - m_packScr);
   if (span == 0)
     return kNominalBitRate;
   return static_cast<std::uint32_t>(std::int64_t{packSize} * 8 * 90000 / span);

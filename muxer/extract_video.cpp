@@ -13,7 +13,7 @@ std::int32_t CPvaMuxer::ExtractVideo(std::uint8_t* packet, std::int32_t length, 
   if (header.streamId != PVA_STREAM_VIDEO)
     return 0;
 
-  constexpr std::int32_t kTimeStampSize = 4;
+  constexpr auto kTimeStampSize = static_cast<std::int32_t>(PVA_VIDEO_STAMP_SIZE);
   const std::int32_t n = header.payloadLength;
   if (header.HasPts()) {
     // A time-stamp field cut short carries no time stamp worth starting on.

@@ -55,7 +55,7 @@ void CPvaMuxer::Init() {
   std::memset(m_out.begin, 0, m_out.size);
   m_firstPack = 1;
   m_waitVideoPts = 1;
-  m_timeOffset = 0;
+  m_timeBase = {};
   m_ready = 1;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "platform/block_allocator.h"
+#include "timeline/time_base.h"
 
 namespace korvane {
 
@@ -72,12 +73,11 @@ private:
 
   // Video path (video_path.cpp)
   void EmitVideoPes(std::uint32_t payloadLength, std::int64_t pts);
-  std::int64_t RebaseVideoTimeStamp(std::uint32_t field) const;
   void FlushPendingVideo();
 
   BlockAllocator& m_allocator;
 
-  std::int64_t m_timeOffset = 0;   // first audio PTS - 9000, modulo 2^33
+  timeline::TimeBase m_timeBase;   // origin 9000 ticks before the first audio PTS
   std::int64_t m_lastAudioPts = 0; // rebased PTS of the latest audio PES packet with one
   std::uint8_t* m_endCode = nullptr;
   std::int32_t m_ready = 0;

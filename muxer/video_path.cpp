@@ -16,13 +16,7 @@
 namespace korvane {
 namespace {
 
-constexpr std::uint32_t kTimeStampFieldSize = 4;
-constexpr std::int64_t kHalfRange32 = 0x7FFFFFFF;
-constexpr std::int64_t kBit32 = std::int64_t{1} << 32;
-
-std::uint32_t ReadBigEndian32(const std::uint8_t* bytes) {
-  return (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) | (std::uint32_t{bytes[2]} << 8) | bytes[3];
-}
+constexpr auto kTimeStampFieldSize = static_cast<std::uint32_t>(PVA_VIDEO_STAMP_SIZE);
 
 std::uint32_t Pending(const ByteBuffer& buffer) { return static_cast<std::uint32_t>(buffer.write - buffer.read); }
 
@@ -55,7 +49,7 @@ std::int32_t CPvaMuxer::ProcessVideo(std::uint8_t* packet, std::int32_t, std::ui
   if (hasPts) {
     if (n < kTimeStampFieldSize + pre) // time-stamp field or pre-bytes cut short
       return 0;
-    pts = RebaseVideoTimeStamp(ReadBigEndian32(data));
+    pts = m_timeBase.RebaseVideo(ReadVideoStampField(data), m_lastAudioPts);
     data += kTimeStampFieldSize;
     n -= kTimeStampFieldSize;
   } else if (m_waitVideoPts) {
@@ -78,17 +72,6 @@ std::int32_t CPvaMuxer::ProcessVideo(std::uint8_t* packet, std::int32_t, std::ui
     EmitVideoPes(kVideoPesPayload, codec::kNoTimeStamp);
   KeepPendingAtFront(m_video);
   return count;
-}
-
-// The field carries the low 32 bits. Bit 32 is set when the rebased value lies
-// 2^31 or more from the latest audio PTS: past 2^32 of stream time the field
-// has wrapped, and before the time origin the subtraction has.
-std::int64_t CPvaMuxer::RebaseVideoTimeStamp(std::uint32_t field) const {
-  std::int64_t v = static_cast<std::uint32_t>(field - static_cast<std::uint64_t>(m_timeOffset));
-  const std::int64_t d = m_lastAudioPts - v;
-  if (d > kHalfRange32 || d < -kHalfRange32)
-    v += kBit32;
-  return v;
 }
 
 // Everything pending goes out in one PES packet without time stamps: up to

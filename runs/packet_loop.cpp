@@ -3,43 +3,27 @@
 #include <cstdint>
 
 #include "platform/file.h"
-#include "pva/pva_packet.h"
+#include "pva/packet_reader.h"
 
 namespace korvane {
 
 InputEnd ReadPackets(File& input, RunHost& host, ProgressReporter& progress, std::uint8_t* packet,
                      const std::function<void(std::uint8_t*, std::size_t)>& consume) {
-  PvaPacketReader reader(input);
-  InputEnd end;
+  PacketReader reader(input);
   for (;;) {
     if (host.StopRequested()) {
-      end.reason = InputEnd::Reason::Stopped;
+      reader.Stop();
       break;
     }
-    const PvaPacketReader::Result next = reader.Next(packet);
-    if (next.status == PvaPacketReader::Status::EndOfInput) {
-      if (next.cutShort) {
-        end.cutShortBytes = next.bytesRead;
-        end.offset += next.bytesRead;
-      }
+    const std::optional<ReadPacket> next = reader.Next(packet);
+    if (!next)
       break;
-    }
-    if (next.status != PvaPacketReader::Status::Packet) {
-      end.reason =
-          next.status == PvaPacketReader::Status::BadSync ? InputEnd::Reason::BadSync : InputEnd::Reason::Oversized;
-      break;
-    }
-    host.PacketRead(next.packet, next.totalLength, end.offset);
-    end.offset += next.bytesRead;
-    if (next.cutShort) {
-      end.cutShortBytes = next.bytesRead;
-      end.tailHandedOn = true;
-    }
-    progress.Advance(next.bytesRead);
-    consume(next.packet, next.totalLength);
+    host.PacketRead(next->bytes, next->length, next->offset);
+    progress.Advance(next->length);
+    consume(next->bytes, next->length);
   }
-  host.InputEnded(end);
-  return end;
+  host.InputEnded(reader.End());
+  return reader.End();
 }
 
 } // namespace korvane

@@ -4,26 +4,9 @@
 #include <cstdint>
 
 #include "platform/file.h"
+#include "pva/packet_reader.h"
 
 namespace korvane {
-
-// How reading the input ended, for hosts that report more than the run's result.
-struct InputEnd {
-  enum class Reason {
-    EndOfInput, // the file ended (possibly inside its last packet)
-    BadSync,    // a header without the sync bytes 0x41 0x56
-    Oversized,  // a payloadLength larger than a packet buffer holds
-    Stopped,    // the host asked the run to stop
-  };
-  Reason reason = Reason::EndOfInput;
-  // Where reading ended in the input: where the bad header begins, where the
-  // run stopped, or at the end of the input its whole length.
-  std::uint64_t offset = 0;
-  // Bytes of a last packet that the end of the file cut short. A cut payload is
-  // handed on with what arrived (tailHandedOn); a cut header is left out.
-  std::uint64_t cutShortBytes = 0;
-  bool tailHandedOn = false;
-};
 
 // What a conversion run needs of whoever started it while it goes on: the
 // dialog, the command line or a test. What the run came to is its result;

@@ -11,7 +11,7 @@ namespace korvane {
 struct PvaMuxerInspector {
   CPvaMuxer& muxer;
 
-  std::int64_t timeOffset() const { return muxer.m_timeOffset; }
+  std::int64_t timeOffset() const { return muxer.m_timeBase.Offset(); }
   std::int64_t lastAudioPts() const { return muxer.m_lastAudioPts; }
   bool firstPack() const { return muxer.m_firstPack != 0; }
   bool waitVideoPts() const { return muxer.m_waitVideoPts != 0; }
@@ -29,7 +29,7 @@ struct PvaMuxerInspector {
   // Fixes a time base without an audio packet, for tests of the video path:
   // nothing placed, no audio PES packet pending.
   void FixTimeBase(std::int64_t timeOffset, std::int64_t lastAudioPts) {
-    muxer.m_timeOffset = timeOffset;
+    muxer.m_timeBase.Fix(timeOffset + timeline::TimeBase::kOriginLead);
     muxer.m_lastAudioPts = lastAudioPts;
     muxer.m_packScr = 0;
     muxer.m_pesRemaining = 0;
