@@ -78,7 +78,7 @@ private:
 
 // A converter as a run makes it, with its blocks reused.
 struct FuzzedConverter {
-  CPvaMuxer muxer{ReusingAllocator::Instance()};
+  PvaMuxer muxer{ReusingAllocator::Instance()};
 };
 
 // Reads every byte of an answer, so a sanitizer reports an answer that points

@@ -21,7 +21,7 @@ struct ByteBuffer {
 // stream (ProcessPacket) or into the bare video elementary stream
 // (ExtractVideo). A run makes one, feeds it every packet of the input and
 // writes whatever each call hands back before the next call.
-class CPvaMuxer {
+class PvaMuxer {
 public:
   static constexpr std::uint32_t kAudioBufferSize = 65536;
   static constexpr std::uint32_t kVideoBufferSize = 65536;
@@ -30,16 +30,16 @@ public:
 
   // Obtains the buffers at once. When that fails, IsReady() is false and every
   // later call yields nothing.
-  explicit CPvaMuxer(BlockAllocator& allocator = BlockAllocator::Heap());
-  virtual ~CPvaMuxer();
-  CPvaMuxer(const CPvaMuxer&) = delete;
-  CPvaMuxer& operator=(const CPvaMuxer&) = delete;
+  explicit PvaMuxer(BlockAllocator& allocator = BlockAllocator::Heap());
+  virtual ~PvaMuxer();
+  PvaMuxer(const PvaMuxer&) = delete;
+  PvaMuxer& operator=(const PvaMuxer&) = delete;
 
   void Init();
   void Free();
   void Reset();
 
-  bool IsReady() const noexcept { return m_ready != 0; }
+  bool IsReady() const noexcept { return m_ready; }
 
   // Video elementary-stream extraction: points out at the video bytes that the
   // packet contributes, inside the packet itself, and returns their count.
@@ -80,12 +80,12 @@ private:
   timeline::TimeBase m_timeBase;   // origin 9000 ticks before the first audio PTS
   std::int64_t m_lastAudioPts = 0; // rebased PTS of the latest audio PES packet with one
   std::uint8_t* m_endCode = nullptr;
-  std::int32_t m_ready = 0;
-  std::int32_t m_waitVideoPts = 1;
-  std::int32_t m_firstPack = 1;
-  ByteBuffer m_audio; // staging of the audio PES packet being received
-  ByteBuffer m_video; // video bytes not yet in a PES packet
-  ByteBuffer m_out;   // the pack being assembled, behind what was handed back
+  bool m_ready = false;
+  bool m_waitVideoPts = true; // no video time stamp taken yet
+  bool m_firstPack = true;    // no pack opened yet: no time base
+  ByteBuffer m_audio;         // staging of the audio PES packet being received
+  ByteBuffer m_video;         // video bytes not yet in a PES packet
+  ByteBuffer m_out;           // the pack being assembled, behind what was handed back
 
   // The audio PES packet in reception, and the pack it belongs to. Each
   // converter keeps its own, so that converters alive at the same time (two

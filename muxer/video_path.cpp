@@ -37,7 +37,7 @@ void KeepPendingAtFront(ByteBuffer& buffer) {
 
 } // namespace
 
-std::int32_t CPvaMuxer::ProcessVideo(std::uint8_t* packet, std::int32_t, std::uint8_t*& out) {
+std::int32_t PvaMuxer::ProcessVideo(std::uint8_t* packet, std::int32_t, std::uint8_t*& out) {
   if (m_firstPack) // no time base yet
     return 0;
   const PvaPacketHeader header = PvaPacketHeader::Parse(packet);
@@ -62,7 +62,7 @@ std::int32_t CPvaMuxer::ProcessVideo(std::uint8_t* packet, std::int32_t, std::ui
     // accepted time stamp there is no such data.
     if (!m_waitVideoPts)
       Append(m_video, data, pre);
-    m_waitVideoPts = 0;
+    m_waitVideoPts = false;
     FlushPendingVideo();
   }
   Append(m_video, data + pre, n - pre);
@@ -76,14 +76,14 @@ std::int32_t CPvaMuxer::ProcessVideo(std::uint8_t* packet, std::int32_t, std::ui
 
 // Everything pending goes out in one PES packet without time stamps: up to
 // 2048 bytes plus up to 3 pre-bytes.
-void CPvaMuxer::FlushPendingVideo() {
+void PvaMuxer::FlushPendingVideo() {
   if (Pending(m_video) > 0)
     EmitVideoPes(Pending(m_video), codec::kNoTimeStamp);
   m_video.read = m_video.begin;
   m_video.write = m_video.begin;
 }
 
-void CPvaMuxer::EmitVideoPes(std::uint32_t payloadLength, std::int64_t pts) {
+void PvaMuxer::EmitVideoPes(std::uint32_t payloadLength, std::int64_t pts) {
   m_out.write += codec::WritePesHeader(m_out.write, codec::kVideoStreamId, static_cast<std::uint16_t>(payloadLength),
                                        pts, codec::kNoTimeStamp);
   std::memcpy(m_out.write, m_video.read, payloadLength);
@@ -92,7 +92,7 @@ void CPvaMuxer::EmitVideoPes(std::uint32_t payloadLength, std::int64_t pts) {
   // A PES payload that ends in B9 5C 4D is flagged for debugging; the output
   // is the same either way.
   if (payloadLength >= 3 && m_out.write[-3] == 0xB9 && m_out.write[-2] == 0x5C && m_out.write[-1] == 0x4D)
-    DiagnosticTrace("Achtung!\n");
+    DiagnosticTrace("video PES payload ends in B9 5C 4D\n");
 }
 
 } // namespace korvane

@@ -11,7 +11,7 @@ namespace korvane {
 namespace {
 
 // The converter's answer for one packet.
-std::int32_t ConvertPacket(RunKind kind, CPvaMuxer& muxer, std::uint8_t* packet, std::int32_t length,
+std::int32_t ConvertPacket(RunKind kind, PvaMuxer& muxer, std::uint8_t* packet, std::int32_t length,
                            std::uint8_t*& out) {
   if (kind == RunKind::ElementaryStream)
     return muxer.ExtractVideo(packet, length, out);
@@ -21,7 +21,7 @@ std::int32_t ConvertPacket(RunKind kind, CPvaMuxer& muxer, std::uint8_t* packet,
 // The bytes that close the output. The program stream's converter closes it
 // itself: what it still holds, then the end code. The elementary stream is
 // closed by the run, from its packet buffer.
-std::int32_t Finish(RunKind kind, CPvaMuxer& muxer, std::uint8_t* packetBuffer, std::uint8_t*& out) {
+std::int32_t Finish(RunKind kind, PvaMuxer& muxer, std::uint8_t* packetBuffer, std::uint8_t*& out) {
   if (kind == RunKind::ElementaryStream) {
     out = packetBuffer;
     return static_cast<std::int32_t>(codec::WriteStartCode(packetBuffer, codec::kProgramEndCode));
@@ -38,7 +38,7 @@ RunResult RunConversion(RunHost& host, const RunRequest& request) {
   RunResult result;
   File input;
   File output(host.FileIoThreads());
-  CPvaMuxer muxer(*request.options.allocator);
+  PvaMuxer muxer(*request.options.allocator);
   result.converterUnavailable = !muxer.IsReady();
 
   if (std::optional<FailedFile> failed = OpenRunInput(input, request.input)) {

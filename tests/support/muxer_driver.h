@@ -30,7 +30,7 @@ inline std::vector<Bytes> AudioPackets(const Bytes& pes, std::size_t firstSize, 
 // Feeds packets to a program-stream converter as a run does and keeps what it
 // hands back, each answer copied before the next call.
 struct MuxerDriver {
-  CPvaMuxer muxer;
+  PvaMuxer muxer;
   Bytes output;     // every answer, in order
   Bytes lastAnswer; // the latest call's answer
   Bytes lastPacket; // the latest packet as the converter left it

@@ -9,12 +9,12 @@ namespace korvane {
 
 // White-box view of a converter for the unit tests.
 struct PvaMuxerInspector {
-  CPvaMuxer& muxer;
+  PvaMuxer& muxer;
 
   std::int64_t timeOffset() const { return muxer.m_timeBase.Offset(); }
   std::int64_t lastAudioPts() const { return muxer.m_lastAudioPts; }
-  bool firstPack() const { return muxer.m_firstPack != 0; }
-  bool waitVideoPts() const { return muxer.m_waitVideoPts != 0; }
+  bool firstPack() const { return muxer.m_firstPack; }
+  bool waitVideoPts() const { return muxer.m_waitVideoPts; }
   std::int64_t audioPts() const { return muxer.m_audioPts; }
   std::uint32_t pesRemaining() const { return muxer.m_pesRemaining; }
   std::size_t slotOffset() const { return static_cast<std::size_t>(muxer.m_pesSlot - muxer.m_out.begin); }
@@ -33,7 +33,7 @@ struct PvaMuxerInspector {
     muxer.m_lastAudioPts = lastAudioPts;
     muxer.m_packScr = 0;
     muxer.m_pesRemaining = 0;
-    muxer.m_firstPack = 0;
+    muxer.m_firstPack = false;
   }
 };
 

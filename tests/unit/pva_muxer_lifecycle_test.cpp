@@ -19,7 +19,7 @@ class FailedAllocationTest : public ::testing::TestWithParam<int> {};
 TEST_P(FailedAllocationTest, LeavesAnInertConverter) {
   test::CountingAllocator allocator(GetParam());
   {
-    CPvaMuxer muxer(allocator);
+    PvaMuxer muxer(allocator);
     EXPECT_EQ(allocator.requests(), 4) << "every block is asked for, even after a failure";
     EXPECT_FALSE(muxer.IsReady());
     EXPECT_EQ(allocator.liveBlocks(), 0u);
@@ -42,7 +42,7 @@ INSTANTIATE_TEST_SUITE_P(EachRequest, FailedAllocationTest, ::testing::Values(0,
 TEST(PvaMuxerLifecycleTest, GivesEveryBlockBackOnce) {
   test::CountingAllocator allocator;
   {
-    CPvaMuxer muxer(allocator);
+    PvaMuxer muxer(allocator);
     EXPECT_TRUE(muxer.IsReady());
     EXPECT_EQ(allocator.liveBlocks(), 4u);
   }
@@ -51,7 +51,7 @@ TEST(PvaMuxerLifecycleTest, GivesEveryBlockBackOnce) {
 }
 
 TEST(PvaMuxerLifecycleTest, EndCodeSurvivesResetAtItsAddress) {
-  CPvaMuxer muxer;
+  PvaMuxer muxer;
   std::uint8_t* first = nullptr;
   ASSERT_EQ(muxer.ProcessPacket(nullptr, 0, first), 4);
   std::uint8_t* second = nullptr;
@@ -74,7 +74,7 @@ class ExtractVideoTest : public ::testing::TestWithParam<ExtractCase> {};
 
 TEST_P(ExtractVideoTest, AnswersEachPacket) {
   const ExtractCase& c = GetParam();
-  CPvaMuxer muxer;
+  PvaMuxer muxer;
   for (std::size_t i = 0; i < c.packets.size(); ++i) {
     Bytes packet = c.packets[i];
     std::uint8_t sentinel = 0;
@@ -126,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ExtractVideoGuardsTest, NullPacketAndShortLengthYieldNothing) {
-  CPvaMuxer muxer;
+  PvaMuxer muxer;
   Bytes packet = test::VideoPacketWithPts(1, 0, kData);
   std::uint8_t* out = nullptr;
   EXPECT_EQ(muxer.ExtractVideo(nullptr, 100, out), 0);
