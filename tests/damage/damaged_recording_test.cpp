@@ -136,7 +136,7 @@ TEST_P(DamagedRecordingTest, EveryRunFinishesItsOutput) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeded, DamagedRecordingTest, ::testing::ValuesIn(kDamages),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& instance) { return std::string(instance.param.name); });
 
 } // namespace
 } // namespace korvane

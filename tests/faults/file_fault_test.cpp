@@ -158,8 +158,8 @@ TEST_P(FileFaultTest, EndsAsAFileFaultMust) {
 
 INSTANTIATE_TEST_SUITE_P(BothRuns, FileFaultTest,
                          ::testing::Combine(::testing::ValuesIn(kRuns), ::testing::ValuesIn(kFaults)),
-                         [](const auto& info) {
-                           return std::string(std::get<0>(info.param).name) + std::get<1>(info.param).name;
+                         [](const auto& instance) {
+                           return std::string(std::get<0>(instance.param).name) + std::get<1>(instance.param).name;
                          });
 
 } // namespace

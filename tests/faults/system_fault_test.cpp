@@ -158,7 +158,7 @@ TEST_P(SystemFaultTest, FailedReadOfTheInputLeavesTheRunAsAReadError) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothRuns, SystemFaultTest, ::testing::ValuesIn(kRuns),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& instance) { return std::string(instance.param.name); });
 
 } // namespace
 } // namespace korvane

@@ -63,21 +63,22 @@ TEST_P(DialogEnding, OkPathCopiesTheFieldsCancelPathDoesNot) {
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, DialogEnding,
-    testing::Values(EndingCase{"EnterInInputField",
-                               [](DialogTest& t) { QTest::keyClick(t.Field(IDC_INPUT_PATH), Qt::Key_Return); }, IDOK,
-                               true},
-                    EndingCase{"EnterInOutputField",
-                               [](DialogTest& t) {
-                                 t.Field(IDC_OUTPUT_PATH)->setFocus();
-                                 QTest::keyClick(t.Field(IDC_OUTPUT_PATH), Qt::Key_Enter, Qt::KeypadModifier);
-                               },
-                               IDOK, true},
-                    EndingCase{"ExitButton", [](DialogTest& t) { t.Button(IDOK)->click(); }, IDOK, true},
-                    EndingCase{"Escape",
-                               [](DialogTest& t) { QTest::keyClick(t.Field(IDC_INPUT_PATH), Qt::Key_Escape); },
-                               IDCANCEL, false},
-                    EndingCase{"CloseBox", [](DialogTest& t) { t.dialog.close(); }, IDCANCEL, false}),
-    [](const testing::TestParamInfo<EndingCase>& info) { return std::string(info.param.name); });
+    testing::Values(
+        EndingCase{"EnterInInputField",
+                   [](DialogTest& fixture) { QTest::keyClick(fixture.Field(IDC_INPUT_PATH), Qt::Key_Return); }, IDOK,
+                   true},
+        EndingCase{"EnterInOutputField",
+                   [](DialogTest& fixture) {
+                     fixture.Field(IDC_OUTPUT_PATH)->setFocus();
+                     QTest::keyClick(fixture.Field(IDC_OUTPUT_PATH), Qt::Key_Enter, Qt::KeypadModifier);
+                   },
+                   IDOK, true},
+        EndingCase{"ExitButton", [](DialogTest& fixture) { fixture.Button(IDOK)->click(); }, IDOK, true},
+        EndingCase{"Escape",
+                   [](DialogTest& fixture) { QTest::keyClick(fixture.Field(IDC_INPUT_PATH), Qt::Key_Escape); },
+                   IDCANCEL, false},
+        EndingCase{"CloseBox", [](DialogTest& fixture) { fixture.dialog.close(); }, IDCANCEL, false}),
+    [](const testing::TestParamInfo<EndingCase>& instance) { return std::string(instance.param.name); });
 
 TEST_F(DialogTest, EnterOnAFocusedButtonPressesThatButton) {
   RunDialog([&] {

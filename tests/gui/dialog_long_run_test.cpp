@@ -176,8 +176,8 @@ INSTANTIATE_TEST_SUITE_P(
         StopGesture{"AltX",
                     [](DialogTest&) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_X, Qt::AltModifier); }},
         StopGesture{"EnterOnExit", [](DialogTest&) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); }},
-        StopGesture{"CloseBox", [](DialogTest& t) { t.dialog.close(); }}),
-    [](const testing::TestParamInfo<StopGesture>& info) { return std::string(info.param.name); });
+        StopGesture{"CloseBox", [](DialogTest& fixture) { fixture.dialog.close(); }}),
+    [](const testing::TestParamInfo<StopGesture>& instance) { return std::string(instance.param.name); });
 
 TEST_F(DialogLongRunTest, NoGoesOnToTheSameOutputAndNothingElseIsTakenMeanwhile) {
   prompts.answers = {false};

@@ -83,8 +83,8 @@ TEST_P(UnopenableInput, IsReportedWithItsPathThenTheChooserOpensAgain) {
 }
 
 INSTANTIATE_TEST_SUITE_P(StartChoice, UnopenableInput, testing::Values(false, true),
-                         [](const testing::TestParamInfo<bool>& info) {
-                           return info.param ? "MissingFile" : "NothingChosen";
+                         [](const testing::TestParamInfo<bool>& instance) {
+                           return instance.param ? "MissingFile" : "NothingChosen";
                          });
 
 TEST_F(DialogRunTest, FileErrorIsShownInAnErrorBoxAndTheDialogStaysOpen) {

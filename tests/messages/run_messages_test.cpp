@@ -85,7 +85,7 @@ TEST_P(RunMessagesTest, TellsTheResultInTheDialogsWords) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryEnd, RunMessagesTest, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& instance) { return std::string(instance.param.name); });
 
 } // namespace
 } // namespace korvane::app

@@ -97,7 +97,7 @@ TEST_P(ConcurrentRunsTest, TwoThreadsEachWriteWhatTheyWriteAlone) {
 INSTANTIATE_TEST_SUITE_P(BothRuns, ConcurrentRunsTest,
                          ::testing::Values(RunCase{"ProgramStream", &test::RunProgram},
                                            RunCase{"ElementaryStream", &test::RunElementary}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& instance) { return std::string(instance.param.name); });
 
 } // namespace
 } // namespace korvane

@@ -95,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
         AudioHeaderCase{"ForbiddenBitrateIndex", {0xFF, 0xFD, 0xF4, 0x04}, std::nullopt},
         AudioHeaderCase{"ReservedSamplingFrequency", {0xFF, 0xFD, 0xAC, 0x04}, std::nullopt},
         AudioHeaderCase{"ThreeBytes", {0xFF, 0xFD, 0xA4}, std::nullopt}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& instance) { return instance.param.name; });
 
 } // namespace
 } // namespace korvane::codec

@@ -160,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "AV|A",
                    {AudioPes(9000, Pattern(10), 0xC1), AudioPes(12000, Pattern(10), 0xC1)},
                    {0, 3000}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 struct TailCase {
   const char* name;
@@ -199,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, SplitAudioTailTest,
                                            TailCase{"TwoPiecesOfOneByte", 2, 1, true},
                                            TailCase{"ThreeBytes", 3, 3, false},
                                            TailCase{"ThreePiecesOf150Bytes", 450, 150, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& instance) { return std::string(instance.param.name); });
 
 struct TimeBaseCase {
   const char* name;
@@ -241,7 +241,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, TimeBaseTest,
                                            TimeBaseCase{"Pts5000", 5000, k2Pow33 - 4000, 4000, 8000},
                                            TimeBaseCase{"LaterPtsBelowTheOffsetWraps", 1000000, 991000, 500,
                                                         k2Pow33 - 990500}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& instance) { return std::string(instance.param.name); });
 
 // The second audio PTS hands back the first pack whole: its header keeps SCR 0
 // and gets the rate of its bytes over the 2160 ticks to the next pack's SCR.
@@ -313,7 +313,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, PackRateTest,
                              PackRateCase{"NoSpan", 2000, 9000, 10000},
                              // The span runs backwards and wraps to 2^33 - 1000 ticks: below one byte per second.
                              PackRateCase{"BackwardsWrapsModulo2Pow33", 10194, 8000, 0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& instance) { return std::string(instance.param.name); });
 
 // PES_packet_length 65535: the slot plus the staged headers exceed the
 // staging area, and the packet still comes out whole, in a first and a later pack.

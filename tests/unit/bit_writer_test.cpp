@@ -55,7 +55,7 @@ INSTANTIATE_TEST_SUITE_P(
         BitWriterCase{
             "ThirtyTwoBitsOffTheByteBoundary", {{1, 3}, {0xDEADBEEF, 32}}, {0x3B, 0xD5, 0xB7, 0xDD, 0xE0}, 35},
         BitWriterCase{"NoBitsAtAll", {{0xFF, 0}}, {}, 0}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& instance) { return instance.param.name; });
 
 TEST(BitWriter, AlignsWithZeroBitsAndFillsWithZeroBytes) {
   Bytes bytes(8, 0xEE);

@@ -260,7 +260,7 @@ INSTANTIATE_TEST_SUITE_P(
             "BadSync", test::Concat({k100, BadSync(), k100}), {{0, 100}}, InputEnd::Reason::BadSync, 100, 0, false},
         InputEndCase{
             "Oversized", test::Concat({k100, Oversized()}), {{0, 100}}, InputEnd::Reason::Oversized, 100, 0, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 // A stop asked for between packets: nothing more is read, no end code is
 // written, and the output is gone.

@@ -50,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
         VobuCase{"JustUnderTheShortest", {0, 35999, 36000}, 72000, {true, false, true}, 0},
         VobuCase{"LongGopStaysOneVobu", {0, 135000}, 180000, {true, true}, 1},
         VobuCase{"ExactlyOneSecondIsNotLong", {0, kSecond}, 2 * kSecond, {true, true}, 0}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& instance) { return instance.param.name; });
 
 // --- Chapters ---------------------------------------------------------------
 
@@ -89,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
         ChapterCase{"TwoMultiplesOneVobu", 10, {0, 100}, 120, {0, 100}},
         ChapterCase{"PastTheLastStartUpToTheEnd", 100, {0, 40}, 150, {0, 40}},
         ChapterCase{"NotPastTheEnd", 100, {0, 40}, 99, {0}}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& instance) { return instance.param.name; });
 
 TEST(ChapterPickerTest, ATitleHoldsAtMost99) {
   dvd::ChapterPicker picker(10);
@@ -174,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"LayerI", Video(720, 576, kPal, 2), Audio(1, 48000), Reason::AudioLayer},
         FormatCase{"Audio44k1", Video(720, 576, kPal, 2), Audio(2, 44100), Reason::AudioSampleRate},
         FormatCase{"Audio24kLsf", Video(720, 576, kPal, 2), Audio(2, 24000), Reason::AudioSampleRate}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& instance) { return instance.param.name; });
 
 // --- The control file -------------------------------------------------------
 

@@ -82,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
                        4000000,
                        9,
                        {0x00, 0x00, 0x01, 0xBA, 0x44, 0x00, 0x04, 0x00, 0x04, 0x01, 0x00, 0x9C, 0x43, 0xF9, 0xFF}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST(SystemHeaderTest, AnnouncesOneAudioAndOneVideoStream) {
   Bytes dest(20, 0xAA);
@@ -137,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
                       0,
                       -1,
                       {0x00, 0x00, 0x01, 0xE0, 0x00, 0x07, 0x81, 0x80, 0x05, 0x21, 0x00, 0x01, 0x00, 0x01}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 struct ReadPtsCase {
   const char* name;
@@ -170,7 +170,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadPtsCase{"FewerThan8Bytes", {0, 0, 1, 0xC0, 0, 3, 0x81}, -1},
         ReadPtsCase{"PtsFieldCutShort", {0, 0, 1, 0xC0, 0, 8, 0x81, 0x80, 5, 0x21, 0x00, 0x01, 0x46}, -1},
         ReadPtsCase{"NoPtsNeedsOnly8Bytes", {0, 0, 1, 0xC0, 0, 3, 0x81, 0x40}, -2}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST(TimeStampCodecTest, ReadPtsReturnsWhatWritePesHeaderWrote) {
   for (const std::int64_t pts : {std::int64_t{0}, std::int64_t{9000}, std::int64_t{-2}, k2Pow33 - 1, k2Pow33,

@@ -186,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(Recordings, PackScheduleTest,
                                            ScheduleCase{"VideoAhead", 4'000'000, -45'000},
                                            ScheduleCase{"NearTheMuxRate", 8'500'000, 0},
                                            ScheduleCase{"LowRateVideoFarAhead", 500'000, -180'000}),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& instance) { return instance.param.name; });
 
 TEST(PackMultiplexerTest, TheClockBeginsTheStartDelayBeforeTheEarliestFirstUnit) {
   CollectedPacks sink;

@@ -63,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, IgnoredPacketTest,
                                            IgnoredCase{"ShorterThanAHeader", VideoPacket(Pattern(100)), 3, true},
                                            IgnoredCase{"PayloadLargerThanAPacketBuffer",
                                                        VideoPacket(Pattern(PVA_MAX_PAYLOAD_SIZE + 1)), -1, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST(PacketDispatchTest, VideoYieldsNothingEvenWhenItAddsPesPackets) {
   test::MuxerDriver driver;
@@ -115,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
                               {AudioStart(Slice(kA, 0, 300))},
                               Concat({test::kFirstPackHeader, test::ExpectedSystemHeader(), Slice(kA, 0, 300),
                                       Bytes(kA.size() - 300, 0x00), test::kProgramEndCode})}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 // Each end of stream answers on its own; after one, a new stream begins with
 // a time base of its own.

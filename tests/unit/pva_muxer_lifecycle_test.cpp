@@ -123,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   {test::VideoPacketWithPts(1, 0, kData), test::PvaPacket(1, 0x03, kData)},
                                   {100, 100},
                                   {12, 8}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST(ExtractVideoGuardsTest, NullPacketAndShortLengthYieldNothing) {
   PvaMuxer muxer;

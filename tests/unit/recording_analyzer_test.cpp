@@ -116,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
                         0},
         AudioDamageCase{
             "EmptyPayloads", {AudioStart(kPes), AudioMore({}), test::PvaPacket(2, 0x10, {}), AudioStart(kNext)}, 0, 0}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& instance) { return instance.param.name; });
 
 TEST(RecordingAnalyzer, ReadsFormatsAndCountsPacketsFramesAndPictures) {
   const Bytes picture = {0x00, 0x00, 0x01, 0x00, 0x00, 0x0F, 0xFF, 0xF8};

@@ -110,8 +110,9 @@ const SilentFrameCase kCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, SilentAudioFrameTest,
-                         ::testing::Combine(::testing::ValuesIn(kCases), ::testing::Bool()), [](const auto& info) {
-                           return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "Padded" : "");
+                         ::testing::Combine(::testing::ValuesIn(kCases), ::testing::Bool()), [](const auto& instance) {
+                           return std::string(std::get<0>(instance.param).name) +
+                                  (std::get<1>(instance.param) ? "Padded" : "");
                          });
 
 TEST(SilentAudioFrame, RefusesHeadersItCannotFill) {

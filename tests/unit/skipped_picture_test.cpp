@@ -145,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PictureCase{"OneMacroblock", Mpeg2(16, 16, true), kProgressiveFrame, 1},
                       PictureCase{"Mpeg1Cif", {352, 288, false, false, 1}, {}, 18},
                       PictureCase{"Mpeg1Largest", {4095, 2800, false, false, 1}, {}, 175}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& instance) { return instance.param.name; });
 
 // Small pictures bit for bit: the macroblock layer as ISO/IEC 13818-2 Annex B
 // codes it, worked out by hand.

@@ -74,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
                      {{true, 9000, 9000},
                       {false, 9000 + 0x7FFFFFFFLL, 9000 + 0x7FFFFFFFLL},
                       {false, 9000 + 0x80000000LL, 9000 + 0x80000000LL - k2pow33 + k2pow32}}}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& instance) { return instance.param.name; });
 
 } // namespace
 } // namespace korvane::timeline
@@ -109,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(Table, Bit32Test,
                                            Bit32Case{"JustWithinHalf", 0, k2pow31 - 1, 0, 0},
                                            Bit32Case{"HalfAway", 0, k2pow31, kBit32, kBit32},
                                            Bit32Case{"AcrossTheWrap", 50, kClockModulus - 100, kBit32 + 50, 50}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& instance) { return std::string(instance.param.name); });
 
 // Time stamps continued the shorter way round: no seam at 2^33, and a place
 // looked up leaves the latest where it was.

@@ -49,7 +49,7 @@ INSTANTIATE_TEST_SUITE_P(
         SequenceHeaderCase{"ForbiddenFrameRate", {0x2D, 0x02, 0x40, 0x10, 0xFF, 0xFF, 0xE2}, std::nullopt},
         SequenceHeaderCase{"ReservedFrameRate", {0x2D, 0x02, 0x40, 0x19, 0xFF, 0xFF, 0xE2}, std::nullopt},
         SequenceHeaderCase{"MarkerBitCleared", {0x2D, 0x02, 0x40, 0x13, 0xFF, 0xFF, 0xC2}, std::nullopt}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& instance) { return instance.param.name; });
 
 struct ExtensionCase {
   const char* name;
@@ -84,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
         ExtensionCase{"DisplayExtension", {0x24, 0x8A, 0x00, 0x01, 0x00, 0x00}, std::nullopt},
         ExtensionCase{"MarkerBitCleared", {0x14, 0x8A, 0x00, 0x00, 0x00, 0x00}, std::nullopt},
         ExtensionCase{"FiveBytes", {0x14, 0x8A, 0x00, 0x01, 0x00}, std::nullopt}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& instance) { return instance.param.name; });
 
 TEST(PictureHeader, TakesTheCodingTypesOfTheStandards) {
   // temporal_reference 0x3FF or 0, then picture_coding_type in bits 5-3 of byte 1.
@@ -190,7 +190,7 @@ INSTANTIATE_TEST_SUITE_P(
                         "1.81:1",
                         "25",
                         std::nullopt}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& instance) { return instance.param.name; });
 
 TEST(FramePeriod, IsOneFrameInNinetyKilohertzTicks) {
   EXPECT_EQ(FramePeriodTicks({25, 1}), 3600);

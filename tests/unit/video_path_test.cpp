@@ -137,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, VideoCuttingTest,
                                                        0,
                                                        {},
                                                        true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST(VideoPathTest, DropsEverythingBeforeTheTimeBase) {
   test::MuxerDriver driver;
@@ -183,7 +183,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, VideoTimeStampTest,
                                            TimeStampCase{"DAtMinusHalf", 0, 0, 0x80000000, k2Pow32 + 0x80000000},
                                            TimeStampCase{"DJustBelowHalf", 0, 0x7FFFFFFF, 0, 0},
                                            TimeStampCase{"DAtHalf", 0, 0x80000000, 0, k2Pow32}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& instance) { return std::string(instance.param.name); });
 
 } // namespace
 } // namespace korvane
