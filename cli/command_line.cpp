@@ -21,7 +21,9 @@ enum class Option {
   Format,
   DvdChapters,
   Info,
-  Json
+  Json,
+  Repair,
+  NoRepair
 };
 
 struct OptionEntry {
@@ -45,6 +47,8 @@ constexpr std::array kOptions{
     OptionEntry{0, "dvd-chapters", true, Option::DvdChapters, "a number of minutes"},
     OptionEntry{0, "info", false, Option::Info},
     OptionEntry{0, "json", false, Option::Json},
+    OptionEntry{0, "repair", false, Option::Repair},
+    OptionEntry{0, "no-repair", false, Option::NoRepair},
 };
 
 const OptionEntry* FindShort(char name) {
@@ -132,6 +136,12 @@ std::string Apply(CommandLine& line, Option option, std::string_view value) {
     break;
   case Option::Info: line.info = true; break;
   case Option::Json: line.json = true; break;
+  case Option::Repair:
+  case Option::NoRepair:
+    if (line.repair && *line.repair != (option == Option::Repair))
+      return "--repair and --no-repair exclude each other";
+    line.repair = option == Option::Repair;
+    break;
   }
   return {};
 }

@@ -128,6 +128,8 @@ bool InputConversion::PrepareReplacing(std::optional<ReplacingOutput>& replacing
   return true;
 }
 
+ReadPolicy InputConversion::Policy() const { return m_job.choice.repair ? ReadPolicy::Resync : ReadPolicy::Stop; }
+
 // The run of the output chosen; its outcome, and what it had to write.
 void InputConversion::RunConversion(ConversionHost& host) {
   switch (m_job.choice.kind) {
@@ -135,15 +137,17 @@ void InputConversion::RunConversion(ConversionHost& host) {
   case OutputChoice::Kind::ElementaryStream: m_outcome = RunElementaryStream(host, m_readPath, m_writePath); return;
   case OutputChoice::Kind::Container: {
     const std::unique_ptr<UnitOutput> output = MakeContainerOutput(m_job.choice.container, m_writePath);
-    const UnitRunResult result = RunAccessUnits(host, m_readPath, *output);
+    const UnitRunResult result = RunAccessUnits(host, m_readPath, *output, Policy());
     m_outcome = result.outcome;
+    m_facts.mends = result.mends;
     m_nothingToWrite = !result.wroteUnits;
     return;
   }
   case OutputChoice::Kind::Demux: {
     DemuxOutput output(m_writePath, m_audioWritePath, m_job.ioThreads);
-    const UnitRunResult result = RunAccessUnits(host, m_readPath, output);
+    const UnitRunResult result = RunAccessUnits(host, m_readPath, output, Policy());
     m_outcome = result.outcome;
+    m_facts.mends = result.mends;
     m_nothingToWrite = !result.wroteUnits;
     if (result.firstShownPts && result.firstAudioPts)
       m_facts.audioDelay = *result.firstAudioPts - *result.firstShownPts;
@@ -166,8 +170,9 @@ void InputConversion::RunDvd(ConversionHost& host) {
   }
   DvdOutput output({m_writePath, m_audioWritePath, m_job.output}, m_job.choice.chapterInterval, m_job.ioThreads);
   try {
-    const UnitRunResult result = RunAccessUnits(host, m_readPath, output);
+    const UnitRunResult result = RunAccessUnits(host, m_readPath, output, Policy());
     m_outcome = result.outcome;
+    m_facts.mends = result.mends;
     m_nothingToWrite = !result.wroteUnits;
   } catch (const dvd::FormatRefused& refused) {
     output.Remove();

@@ -11,7 +11,9 @@ namespace korvane::cli {
 
 using Kind = OutputChoice::Kind;
 
-OutputChoice ChooseOutput(const CommandLine& line) {
+namespace {
+
+OutputChoice ChooseOutputKind(const CommandLine& line) {
   if (line.elementaryStream)
     return {Kind::ElementaryStream};
   if (line.demux)
@@ -28,6 +30,15 @@ OutputChoice ChooseOutput(const CommandLine& line) {
     if (const auto format = containers::FormatOfExtension(*line.output))
       return {Kind::Container, *format};
   return {Kind::ProgramStream};
+}
+
+} // namespace
+
+OutputChoice ChooseOutput(const CommandLine& line) {
+  OutputChoice choice = ChooseOutputKind(line);
+  const bool mendsByDefault = choice.kind != Kind::ProgramStream && choice.kind != Kind::ElementaryStream;
+  choice.repair = line.repair.value_or(mendsByDefault);
+  return choice;
 }
 
 std::vector<std::string> OutputPaths(const OutputChoice& choice, const CommandLine& line, const std::string& input) {

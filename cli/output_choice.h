@@ -22,6 +22,10 @@ struct OutputChoice {
   Kind kind = Kind::ProgramStream;
   containers::ContainerFormat container = containers::ContainerFormat::Matroska; // Container
   std::int64_t chapterInterval = 0; // Dvd: 90 kHz ticks between chapter marks, 0 for the first only
+  // Reception damage is stepped over and mended. The containers, the demux
+  // and DVD do so unless --no-repair; the program stream and --m2v keep
+  // their bytes and stop at damage unless --repair.
+  bool repair = false;
 };
 
 OutputChoice ChooseOutput(const CommandLine& line);

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "mending/mend_tally.h"
 #include "runs/run_host.h"
 #include "runs/run_outcome.h"
 #include "streams/access_units.h"
@@ -24,18 +25,28 @@ public:
   virtual void Remove() noexcept = 0;
 };
 
+// What reading does at a packet header it cannot trust.
+enum class ReadPolicy {
+  Stop,   // reading ends there; what came before is finished
+  Resync, // the damage is stepped over and mended (mending/)
+};
+
 struct UnitRunResult {
   RunOutcome outcome = RunOutcome::Converted;
   bool wroteUnits = false;                   // the recording had a picture or an audio frame to write
   std::optional<std::int64_t> firstShownPts; // of the pictures written
   std::optional<std::int64_t> firstAudioPts; // of the audio frames written
+  mending::MendTally mends;                  // Resync: what was found and mended
 };
 
 // Takes a PVA recording apart into its pictures and audio frames, from the
 // clean start on, and writes them into output; the frame of the other runs:
-// packet by packet, with progress, stopping when the host asks. A malformed
-// header ends the reading, and what came before it is finished. Throws
-// FileError when a read, write or close fails.
-UnitRunResult RunAccessUnits(RunHost& host, const std::string& inputPath, UnitOutput& output);
+// packet by packet, with progress, stopping when the host asks. Under Stop a
+// malformed header ends the reading, and what came before it is finished;
+// under Resync reading steps over it, and the packet counters, the clock and
+// the streams' gaps are mended. Throws FileError when a read, write or close
+// fails.
+UnitRunResult RunAccessUnits(RunHost& host, const std::string& inputPath, UnitOutput& output,
+                             ReadPolicy policy = ReadPolicy::Stop);
 
 } // namespace korvane

@@ -123,6 +123,12 @@ void AudioFrameCutter::Emit(const Frame& frame) {
   m_queue.TakeAudioFrame(unit, frame.header);
 }
 
+std::optional<std::int64_t> AudioFrameCutter::EndOfFrames() const {
+  if (!m_basePts || !m_first)
+    return std::nullopt;
+  return *m_basePts + SamplesToTicks(m_samplesSinceBase, m_first->sampleRate);
+}
+
 void AudioFrameCutter::LoseStep() {
   m_inStep = false;
   m_haveCandidate = false;

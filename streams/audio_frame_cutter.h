@@ -35,6 +35,8 @@ public:
   void Mark(std::int64_t pts);
   // Bytes are missing before the next piece: the frame being cut is lost.
   void LoseStep();
+  // Where the frames handed on so far end; none before the first.
+  std::optional<std::int64_t> EndOfFrames() const;
 
   // Longer frames than the ISO/IEC 11172-3 and 13818-3 ones do not occur.
   static constexpr std::size_t kMaxFrameBytes = 4096;

@@ -78,6 +78,23 @@ std::optional<std::int64_t> PictureSequencer::PresentationTime(const CutPicture&
   }
   const std::uint16_t reference = cut.header.temporalReference;
   std::optional<std::int64_t> pts = cut.pts;
+  if (m_clock) {
+    std::optional<std::int64_t> expected = m_breakExpected;
+    if (m_anchorPts)
+      expected = *m_anchorPts + Frames(ReferenceStep(reference, m_anchorReference));
+    if (cut.afterLoss && !m_lossSinceStamp) // roughly where the pictures after the break go on
+      m_breakExpected = m_groupLatest ? *m_groupLatest + Frames(1) : expected;
+    m_lossSinceStamp = m_lossSinceStamp || cut.afterLoss;
+    if (m_lossSinceStamp) { // nothing is placed from a picture before the break
+      m_anchorPts.reset();
+      m_groupLatest.reset();
+    }
+    if (pts) {
+      pts = m_clock->Stamp(mending::MendStream::Video, *pts, expected, m_lossSinceStamp);
+      m_lossSinceStamp = false;
+      m_breakExpected.reset();
+    }
+  }
   if (pts) {
     m_anchorPts = pts;
     m_anchorReference = reference;
