@@ -13,9 +13,9 @@
 #include "app/local_text.h"
 #include "app/res/icon_resources.h"
 #include "app/res/resource.h"
+#include "app/run_messages.h"
 #include "platform/file.h"
-#include "runs/elementary_stream_run.h"
-#include "runs/program_stream_run.h"
+#include "runs/conversion_run.h"
 
 namespace korvane::app {
 namespace {
@@ -44,17 +44,6 @@ QPushButton* LabelButton(const QString& text, QWidget* parent) {
   auto* button = new QPushButton(text, parent);
   button->setStyleSheet(QStringLiteral("text-align: right; padding-right: 3px"));
   return button;
-}
-
-// A failed read, write or close leaves the run at once; the user sees the
-// file layer's sentence in an error box and the dialog is idle again.
-template <class Run>
-void ReportingFileErrors(Run run) {
-  try {
-    run();
-  } catch (const FileError& error) {
-    AfxMessageBox(FromLocalText(DescribeFileError(error)), QMessageBox::Critical);
-  }
 }
 
 } // namespace
@@ -131,19 +120,11 @@ void CPvaConverterDlg::TakeChosenFile(const QString& path) {
   UpdateData(false);
 }
 
-void CPvaConverterDlg::OnConvert() {
-  Converting(
-      [this] { RunProgramStream(*this, ToLocalPath(m_inputPath), ToLocalPath(m_outputPath), *m_blockAllocator); });
-}
+void CPvaConverterDlg::OnConvert() { Converting(RunKind::ProgramStream); }
 
-void CPvaConverterDlg::OnM2v() {
-  Converting([this] {
-    const std::string input = ToLocalPath(m_inputPath);
-    RunElementaryStream(*this, input, ElementaryStreamOutputPath(input), *m_blockAllocator);
-  });
-}
+void CPvaConverterDlg::OnM2v() { Converting(RunKind::ElementaryStream); }
 
-void CPvaConverterDlg::Converting(const std::function<void()>& run) {
+void CPvaConverterDlg::Converting(RunKind kind) {
   if (m_converting)
     return;
   UpdateData(true); // the paths the fields show, typed or chosen
@@ -152,11 +133,28 @@ void CPvaConverterDlg::Converting(const std::function<void()>& run) {
   const QPointer<QWidget> focus = focusWidget();
   EnableCommands(false);
   m_sinceEventsServed.start();
-  ReportingFileErrors(run);
+  const std::string input = ToLocalPath(m_inputPath);
+  const std::string output =
+      kind == RunKind::ProgramStream ? ToLocalPath(m_outputPath) : ElementaryStreamOutputPath(input);
+  const RunRequest request{{input}, {output}, kind, {m_blockAllocator}};
+  try {
+    ShowRunMessages(DescribeRun(request, RunConversion(*this, request)));
+  } catch (const FileError& error) {
+    // A failed read, write or close leaves the run at once; the user sees the
+    // file layer's sentence in an error box and the dialog is idle again.
+    AfxMessageBox(FromLocalText(DescribeFileError(error)), QMessageBox::Critical);
+  }
   EnableCommands(true);
   if (focus)
     focus->setFocus();
   m_converting = false;
+}
+
+void CPvaConverterDlg::ShowRunMessages(const RunMessages& messages) {
+  for (const std::string& text : messages.boxes)
+    AfxMessageBox(FromLocalText(text), QMessageBox::Warning);
+  if (messages.chooseInputAgain)
+    OnFile();
 }
 
 // Everything but Exit, the bar and the notice, which take no command anyway.
@@ -201,9 +199,5 @@ void CPvaConverterDlg::SetProgress(int position) {
   if (m_converting)
     ServeWindowSystem();
 }
-
-void CPvaConverterDlg::ShowMessage(std::string_view text) { AfxMessageBox(FromLocalText(text), QMessageBox::Warning); }
-
-void CPvaConverterDlg::ChooseInputAgain() { OnFile(); }
 
 } // namespace korvane::app

@@ -3,20 +3,21 @@
 #include <QElapsedTimer>
 #include <QIcon>
 #include <QString>
-#include <functional>
 
 #include "app/framework/dialog.h"
 #include "app/framework/progress_ctrl.h"
+#include "app/run_messages.h"
 #include "platform/block_allocator.h"
 #include "runs/run_host.h"
+#include "runs/run_request.h"
 
 namespace korvane::app {
 
 // The main dialog: the user chooses a PVA file, sees the input path and the
 // output path derived from it, and starts the conversions. It is the host of
-// the runs it starts: they move its progress bar and show their messages
-// through it, and a program-stream run that cannot open its input opens the
-// file choice again.
+// the runs it starts: they move its progress bar through it; when a run has
+// returned, the dialog shows its messages for the result, and opens the file
+// choice again when the program-stream run could not open its input.
 //
 // While a run converts, the dialog keeps serving the window system (pings,
 // exposure, repaints), at each step of the progress bar and at least every
@@ -29,8 +30,6 @@ public:
 
   // The run's side.
   void SetProgress(int position) override;
-  void ShowMessage(std::string_view text) override;
-  void ChooseInputAgain() override;
   bool StopRequested() override;
 
   CProgressCtrl m_progress;
@@ -54,8 +53,10 @@ protected:
 
 private:
   void CreateControls();
-  // Runs one conversion with the window kept alive and only stopping allowed.
-  void Converting(const std::function<void()>& run);
+  // Runs one conversion with the window kept alive and only stopping allowed,
+  // then tells its result.
+  void Converting(RunKind kind);
+  void ShowRunMessages(const RunMessages& messages);
   void EnableCommands(bool enable);
   void ServeWindowSystem();
 

@@ -14,7 +14,7 @@
 #include "platform/file.h"
 #include "platform/replacing_output.h"
 #include "runs/access_unit_run.h"
-#include "runs/run_outcome.h"
+#include "runs/run_result.h"
 
 namespace korvane::cli {
 
@@ -50,6 +50,8 @@ private:
   ReadPolicy Policy() const;
   void RunConversion(ConversionHost& host);
   void RunDvd(ConversionHost& host);
+  void TakeResult(const RunResult& result);
+  void TakeUnitResult(const RunResult& result);
   void Judge(int outputError, int inputError);
   void Settle();
 
@@ -75,6 +77,7 @@ private:
   std::optional<ReplacingOutput> m_replacingAudio; // --demux, --format dvd: the second output
 
   std::optional<RunOutcome> m_outcome;
+  std::optional<FailedFile> m_failedFile; // the file the run could not open or create
   bool m_nothingToWrite = false;
   std::optional<FileError> m_fileError;
   std::optional<std::string> m_containerError;

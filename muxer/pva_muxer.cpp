@@ -1,6 +1,7 @@
 #include "muxer/pva_muxer.h"
 
 #include <cstring>
+#include <initializer_list>
 
 #include "codec/program_stream.h"
 
@@ -16,9 +17,7 @@ void Rewind(ByteBuffer& buffer) {
 
 } // namespace
 
-CPvaMuxer::CPvaMuxer(MessageSink& messages, BlockAllocator& allocator) : m_messages(messages), m_allocator(allocator) {
-  Init();
-}
+CPvaMuxer::CPvaMuxer(BlockAllocator& allocator) : m_allocator(allocator) { Init(); }
 
 CPvaMuxer::~CPvaMuxer() { Free(); }
 
@@ -40,7 +39,6 @@ void CPvaMuxer::Init() {
   m_endCode = m_allocator.Allocate(kEndCodeSize);
 
   if (!m_audio.begin || !m_video.begin || !m_out.begin || !m_endCode) {
-    m_messages.ShowMessage("Memory Error!");
     Free();
     return;
   }

@@ -4,7 +4,6 @@
 #include <cstdint>
 
 #include "platform/block_allocator.h"
-#include "platform/message_sink.h"
 
 namespace korvane {
 
@@ -28,9 +27,9 @@ public:
   static constexpr std::uint32_t kOutputBufferSize = 0xD7000; // 880,640
   static constexpr std::uint32_t kEndCodeSize = 4;
 
-  // Obtains the buffers at once. When that fails, "Memory Error!" goes to
-  // messages and every later call yields nothing.
-  explicit CPvaMuxer(MessageSink& messages, BlockAllocator& allocator = BlockAllocator::Heap());
+  // Obtains the buffers at once. When that fails, IsReady() is false and every
+  // later call yields nothing.
+  explicit CPvaMuxer(BlockAllocator& allocator = BlockAllocator::Heap());
   virtual ~CPvaMuxer();
   CPvaMuxer(const CPvaMuxer&) = delete;
   CPvaMuxer& operator=(const CPvaMuxer&) = delete;
@@ -76,7 +75,6 @@ private:
   std::int64_t RebaseVideoTimeStamp(std::uint32_t field) const;
   void FlushPendingVideo();
 
-  MessageSink& m_messages;
   BlockAllocator& m_allocator;
 
   std::int64_t m_timeOffset = 0;   // first audio PTS - 9000, modulo 2^33

@@ -5,6 +5,7 @@
 #include "pva/pva_packet.h"
 #include "pva/resyncing_reader.h"
 #include "runs/packet_loop.h"
+#include "runs/run_files.h"
 #include "streams/stream_demultiplexer.h"
 
 namespace korvane {
@@ -18,7 +19,8 @@ mending::MendStream StreamOf(std::uint8_t streamId) {
 // demultiplexer once its counter has been checked: a packet recorded twice
 // goes, a jump tells the demultiplexer that its stream lost data.
 InputEnd ReadResyncing(File& input, RunHost& host, ProgressReporter& progress,
-                       streams::StreamDemultiplexer& demultiplexer, mending::MendListener& mends) {
+                       streams::StreamDemultiplexer& demultiplexer, RunResult& result) {
+  mending::MendListener& mends = result.mends;
   ResyncingPacketReader reader(input);
   PacketCounters counters;
   InputEnd end;
@@ -35,6 +37,7 @@ InputEnd ReadResyncing(File& input, RunHost& host, ProgressReporter& progress,
     end.offset = reader.Consumed();
     if (!next.packet)
       break;
+    ++result.packets;
     host.PacketRead(next.bytes, next.length, next.offset);
     if (next.cutShort) {
       end.cutShortBytes = next.length;
@@ -58,17 +61,19 @@ InputEnd ReadResyncing(File& input, RunHost& host, ProgressReporter& progress,
 
 } // namespace
 
-UnitRunResult RunAccessUnits(RunHost& host, const std::string& inputPath, UnitOutput& output, ReadPolicy policy) {
-  UnitRunResult result;
+RunResult RunAccessUnits(RunHost& host, const RunFile& inputFile, UnitOutput& output, ReadPolicy policy) {
+  RunResult result;
   File input;
-  if (!input.OpenRead(inputPath)) {
+  if (std::optional<FailedFile> failed = OpenRunInput(input, inputFile)) {
     result.outcome = RunOutcome::InputNotOpened;
+    result.failedFile = std::move(failed);
     return result;
   }
   const std::uint64_t fileLength = input.Length();
-  if (!output.Open()) {
+  if (std::optional<FailedFile> failed = output.Open()) {
     input.Close();
     result.outcome = RunOutcome::OutputNotCreated;
+    result.failedFile = std::move(failed);
     return result;
   }
   ProgressReporter progress(host, fileLength);
@@ -76,15 +81,16 @@ UnitRunResult RunAccessUnits(RunHost& host, const std::string& inputPath, UnitOu
 
   const bool mend = policy == ReadPolicy::Resync;
   streams::StreamDemultiplexer demultiplexer(output.Sink(), mend ? &result.mends : nullptr);
-  InputEnd end;
   if (mend) {
-    end = ReadResyncing(input, host, progress, demultiplexer, result.mends);
+    result.end = ReadResyncing(input, host, progress, demultiplexer, result);
   } else {
     std::uint8_t packet[PVA_MAX_PACKET_SIZE];
-    end = ReadPackets(input, host, progress, packet,
-                      [&](std::uint8_t* bytes, std::size_t length) { demultiplexer.Packet(bytes, length); });
+    result.end = ReadPackets(input, host, progress, packet, [&](std::uint8_t* bytes, std::size_t length) {
+      ++result.packets;
+      demultiplexer.Packet(bytes, length);
+    });
   }
-  if (end.reason == InputEnd::Reason::Stopped) {
+  if (result.end.reason == InputEnd::Reason::Stopped) {
     input.Close();
     output.Remove();
     result.outcome = RunOutcome::Stopped;
@@ -95,7 +101,12 @@ UnitRunResult RunAccessUnits(RunHost& host, const std::string& inputPath, UnitOu
   output.Close();
 
   const streams::StartGate& gate = demultiplexer.Gate();
-  result.outcome = end.reason == InputEnd::Reason::EndOfInput ? RunOutcome::Converted : RunOutcome::FormatError;
+  if (result.end.reason == InputEnd::Reason::EndOfInput) {
+    result.outcome = RunOutcome::Converted;
+  } else {
+    result.outcome = RunOutcome::FormatError;
+    result.formatErrorAt = result.end.offset;
+  }
   result.wroteUnits = gate.Begun();
   result.firstShownPts = gate.FirstShownPts();
   result.firstAudioPts = gate.FirstAudioPts();

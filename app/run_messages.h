@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "runs/run_request.h"
+#include "runs/run_result.h"
+
+namespace korvane::app {
+
+// What the dialog shows when a run has returned: its warning boxes in order,
+// and whether the file choice opens again (an input the program-stream
+// conversion could not open).
+struct RunMessages {
+  std::vector<std::string> boxes;
+  bool chooseInputAgain = false;
+};
+
+// The dialog's words for a run's result. Paths appear as the request names
+// them, in the file system's encoding.
+RunMessages DescribeRun(const RunRequest& request, const RunResult& result);
+
+} // namespace korvane::app
