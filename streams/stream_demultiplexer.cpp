@@ -19,7 +19,10 @@ StreamDemultiplexer::StreamDemultiplexer(AccessUnitSink& sink, mending::MendList
     : m_gate(sink), m_clock(mend ? std::make_unique<mending::ClockJumpRule>(*mend) : nullptr),
       m_audioFiller(mend ? std::make_unique<mending::AudioGapFiller>(m_gate, *mend) : nullptr),
       m_sequencer(m_gate, m_clock.get()), m_pictures(m_sequencer, pictureCapacity),
-      m_audioFrames(m_audioFiller ? static_cast<AudioFrameQueue&>(*m_audioFiller) : m_gate) {}
+      m_audioFrames(m_audioFiller ? static_cast<AudioFrameQueue&>(*m_audioFiller) : m_gate) {
+  if (mend)
+    m_audioFrames.Mend();
+}
 
 void StreamDemultiplexer::Lose(std::uint8_t streamId) {
   if (streamId == PVA_STREAM_VIDEO) {
@@ -27,7 +30,7 @@ void StreamDemultiplexer::Lose(std::uint8_t streamId) {
       m_pictures.Lose();
     return;
   }
-  m_audioFrames.LoseStep();
+  m_audioFrames.Break();
   m_audioLoss = true;
 }
 
@@ -67,7 +70,10 @@ void StreamDemultiplexer::Video(const std::uint8_t* payload, std::size_t size, b
 void StreamDemultiplexer::Audio(const std::uint8_t* payload, std::size_t size, bool startsPes) {
   const report::AudioPayloadPart part = m_audioPes.Take(payload, size, startsPes);
   if (part.earlierBytesMissing) {
-    m_audioFrames.LoseStep();
+    if (m_clock)
+      m_audioFrames.Break();
+    else
+      m_audioFrames.LoseStep();
     m_audioLoss = true;
   }
   if (part.pts) {
