@@ -68,14 +68,18 @@ void PictureSequencer::Cut(const CutPicture& cut) {
 
 std::optional<std::int64_t> PictureSequencer::PresentationTime(const CutPicture& cut) {
   if (cut.groupOfPictures) { // temporal_reference counts from 0 again
-    if (m_groupLatest) {
+    // A group that lost pictures does not tell where it ends: the latest of
+    // its pictures may be among those lost.
+    if (m_groupLatest && !m_lossInGroup) {
       m_anchorPts = *m_groupLatest + Frames(1);
       m_anchorReference = 0;
     } else {
       m_anchorPts.reset();
     }
     m_groupLatest.reset();
+    m_lossInGroup = false;
   }
+  m_lossInGroup = m_lossInGroup || (m_clock && cut.afterLoss);
   const std::uint16_t reference = cut.header.temporalReference;
   std::optional<std::int64_t> pts = cut.pts;
   if (m_clock) {

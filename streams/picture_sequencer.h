@@ -54,6 +54,7 @@ private:
   PictureQueue& m_queue;
   mending::ClockJumpRule* m_clock;
   bool m_lossSinceStamp = false;
+  bool m_lossInGroup = false;                  // pictures of the group were lost (mending)
   std::optional<std::int64_t> m_breakExpected; // the time the pictures would have gone on at
   bool m_started = false;
   codec::FrameRate m_frameRate;
