@@ -1,5 +1,6 @@
 #include "runs/access_unit_run.h"
 
+#include "mending/video_gap_filler.h"
 #include "platform/file.h"
 #include "pva/packet_counters.h"
 #include "pva/pva_packet.h"
@@ -80,7 +81,10 @@ RunResult RunAccessUnits(RunHost& host, const RunFile& inputFile, UnitOutput& ou
   progress.Start();
 
   const bool mend = policy == ReadPolicy::Resync;
-  streams::StreamDemultiplexer demultiplexer(output.Sink(), mend ? &result.mends : nullptr);
+  std::optional<mending::VideoGapFiller> videoFiller;
+  if (mend && !output.HasClock())
+    videoFiller.emplace(output.Sink(), result.mends);
+  streams::StreamDemultiplexer demultiplexer(videoFiller ? *videoFiller : output.Sink(), mend ? &result.mends : nullptr);
   if (mend) {
     result.end = ReadResyncing(input, host, progress, demultiplexer, result);
   } else {

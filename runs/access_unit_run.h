@@ -21,6 +21,9 @@ public:
   virtual void Close() = 0;
   // Gives the outputs up: the run was stopped.
   virtual void Remove() noexcept = 0;
+  // Whether the output keeps each unit's time (a container); without a clock
+  // (an elementary stream) mending fills lost video with repeated pictures.
+  virtual bool HasClock() const { return true; }
 };
 
 // What reading does at a packet header it cannot trust.

@@ -40,6 +40,7 @@ public:
   streams::AccessUnitSink& Sink() override { return *this; }
   void Close() override { m_file.Close(); }
   void Remove() noexcept override { m_file.Remove(); }
+  bool HasClock() const override { return false; }
 
 private:
   void Begin(const streams::StreamSet&) override {}

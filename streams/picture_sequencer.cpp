@@ -45,6 +45,7 @@ std::int64_t PictureSequencer::Frames(std::int64_t count) const {
 void PictureSequencer::Cut(const CutPicture& cut) {
   if (cut.afterLoss)
     m_started = false;
+  std::optional<std::int64_t> restart;
   if (!cut.sequenceHeader.empty())
     if (const auto format = FormatOf(cut.sequenceHeader))
       m_frameRate = format->frameRate;
@@ -56,6 +57,8 @@ void PictureSequencer::Cut(const CutPicture& cut) {
       return;
   } else if (!Start(cut, *pts)) {
     return;
+  } else {
+    restart = m_restartShown;
   }
   Picture picture;
   picture.bytes = cut.bytes;
@@ -63,6 +66,7 @@ void PictureSequencer::Cut(const CutPicture& cut) {
   picture.key = cut.header.codingType == codec::kPictureTypeI;
   picture.pts = *pts;
   picture.dts = DecodeTime(cut, picture.pts);
+  picture.restartShownPts = restart;
   m_queue.TakePicture(picture);
 }
 
@@ -122,6 +126,7 @@ bool PictureSequencer::Start(const CutPicture& cut, std::int64_t pts) {
   m_startReference = cut.header.temporalReference;
   const std::int64_t firstShown = m_leadingOpen ? pts : pts - Frames(m_startReference);
   m_firstDts = firstShown - Frames(1);
+  m_restartShown = firstShown;
   m_anchorBeforePts.reset();
   m_sequenceHeader.assign(cut.sequenceHeader.begin(), cut.sequenceHeader.end());
   m_started = true;

@@ -71,6 +71,7 @@ private:
   // Decode order.
   std::optional<std::int64_t> m_anchorBeforePts;
   std::int64_t m_firstDts = 0;
+  std::int64_t m_restartShown = 0; // the first time shown from the latest start
   std::optional<std::int64_t> m_lastDts;
   std::vector<std::uint8_t> m_sequenceHeader;
 };
