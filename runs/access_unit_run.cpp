@@ -84,7 +84,8 @@ RunResult RunAccessUnits(RunHost& host, const RunFile& inputFile, UnitOutput& ou
   std::optional<mending::VideoGapFiller> videoFiller;
   if (mend && !output.HasClock())
     videoFiller.emplace(output.Sink(), result.mends);
-  streams::StreamDemultiplexer demultiplexer(videoFiller ? *videoFiller : output.Sink(), mend ? &result.mends : nullptr);
+  streams::StreamDemultiplexer demultiplexer(videoFiller ? *videoFiller : output.Sink(),
+                                             mend ? &result.mends : nullptr);
   if (mend) {
     result.end = ReadResyncing(input, host, progress, demultiplexer, result);
   } else {
