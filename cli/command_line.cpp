@@ -25,7 +25,9 @@ enum class Option {
   DvdChapters,
   NoFastStart,
   Info,
-  Json
+  Json,
+  Repair,
+  NoRepair
 };
 
 struct OptionEntry {
@@ -51,6 +53,8 @@ constexpr std::array kOptions{
     OptionEntry{0, "no-faststart", false, Option::NoFastStart},
     OptionEntry{0, "info", false, Option::Info},
     OptionEntry{0, "json", false, Option::Json},
+    OptionEntry{0, "repair", false, Option::Repair},
+    OptionEntry{0, "no-repair", false, Option::NoRepair},
 };
 
 const OptionEntry* FindShort(char name) {
@@ -146,6 +150,12 @@ std::string Apply(CommandLine& line, Option option, std::string_view value) {
   case Option::NoFastStart: line.noFastStart = true; break;
   case Option::Info: line.info = true; break;
   case Option::Json: line.json = true; break;
+  case Option::Repair:
+  case Option::NoRepair:
+    if (line.repair && *line.repair != (option == Option::Repair))
+      return "--repair and --no-repair exclude each other";
+    line.repair = option == Option::Repair;
+    break;
   }
   return {};
 }
@@ -370,6 +380,13 @@ on them.
                     FILE.mp2, from the first picture that decodes, and tell
                     the audio delay against the video; -o NAME writes
                     NAME.m2v and NAME.mp2
+      --repair      mend reception damage: step over damaged bytes, fill
+                    lost audio with silence, close clock jumps, keep both
+                    streams in step; the program stream is then written in
+                    2048-byte packs from the mended stream. MKV, MP4, TS,
+                    --demux and DVD mend by default; the program stream and
+                    --m2v stop at damage unless --repair is given
+      --no-repair   stop at damage in every output, writing what came before
       --info        report what each recording holds (formats, duration,
                     gaps in its time stamps, damage) on standard output;
                     convert nothing, write no file

@@ -29,6 +29,7 @@ struct CommandLine {
   bool quiet = false;                // -q: errors only
   bool info = false;                 // --info: report on each recording, convert nothing
   bool json = false;                 // --json, with --info
+  std::optional<bool> repair;        // --repair, --no-repair: mend damage or stop at it
   bool help = false;
   bool version = false;
   std::optional<std::string> output; // -o, with a single input only

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "dvd/dvd_format.h"
+#include "mending/mend_tally.h"
 #include "runs/run_host.h"
 
 namespace korvane::cli {
@@ -55,6 +56,7 @@ struct ConversionFacts {
   std::string findings;                   // the recording's duration and mended audio, as its analysis read them
   std::optional<std::int64_t> audioDelay; // --demux: first audio frame minus first picture shown, 90 kHz ticks
   DvdFacts dvd;                           // --format dvd
+  mending::MendTally mends;               // what a mending conversion found and mended
 
   bool IsError() const { return result != Result::Converted && result != Result::Skipped; }
   std::uint64_t BytesRead() const { return end.offset; }

@@ -15,6 +15,7 @@
 #include "runs/conversion_run.h"
 #include "runs/demux_output.h"
 #include "runs/dvd_output.h"
+#include "runs/repaired_outputs.h"
 
 namespace korvane::cli {
 namespace {
@@ -117,25 +118,37 @@ bool InputConversion::PrepareReplacing(std::optional<ReplacingOutput>& replacing
   return true;
 }
 
+ReadPolicy InputConversion::Policy() const { return m_job.choice.repair ? ReadPolicy::Resync : ReadPolicy::Stop; }
+
 // The run of the output chosen; its outcome, and what it had to write.
 void InputConversion::RunConversion(ConversionHost& host) {
   const RunFile input{m_readPath};
   switch (m_job.choice.kind) {
   case OutputChoice::Kind::ProgramStream:
+    if (m_job.choice.repair) {
+      RepairedProgramStreamOutput output(m_writePath, m_job.ioThreads);
+      TakeUnitResult(RunAccessUnits(host, input, output, ReadPolicy::Resync));
+      return;
+    }
     TakeResult(korvane::RunConversion(host, {input, {m_writePath}, RunKind::ProgramStream, {}}));
     return;
   case OutputChoice::Kind::ElementaryStream:
+    if (m_job.choice.repair) {
+      RepairedElementaryStreamOutput output(m_writePath, m_job.ioThreads);
+      TakeUnitResult(RunAccessUnits(host, input, output, ReadPolicy::Resync));
+      return;
+    }
     TakeResult(korvane::RunConversion(host, {input, {m_writePath}, RunKind::ElementaryStream, {}}));
     return;
   case OutputChoice::Kind::Container: {
     const std::unique_ptr<UnitOutput> output =
         MakeContainerOutput(m_job.choice.container, m_writePath, m_job.choice.fastStart);
-    TakeUnitResult(RunAccessUnits(host, input, *output));
+    TakeUnitResult(RunAccessUnits(host, input, *output, Policy()));
     return;
   }
   case OutputChoice::Kind::Demux: {
     DemuxOutput output(m_writePath, m_audioWritePath, m_job.ioThreads);
-    const RunResult result = RunAccessUnits(host, input, output);
+    const RunResult result = RunAccessUnits(host, input, output, Policy());
     TakeUnitResult(result);
     if (result.firstShownPts && result.firstAudioPts)
       m_facts.audioDelay = *result.firstAudioPts - *result.firstShownPts;
@@ -153,6 +166,7 @@ void InputConversion::TakeResult(const RunResult& result) {
 void InputConversion::TakeUnitResult(const RunResult& result) {
   TakeResult(result);
   m_nothingToWrite = !result.wroteUnits;
+  m_facts.mends = result.mends;
 }
 
 // The control file names the VOB and the folder for VIDEO_TS as XML text,
@@ -168,7 +182,7 @@ void InputConversion::RunDvd(ConversionHost& host) {
   }
   DvdOutput output({m_writePath, m_audioWritePath, m_job.output}, m_job.choice.chapterInterval, m_job.ioThreads);
   try {
-    TakeUnitResult(RunAccessUnits(host, {m_readPath}, output));
+    TakeUnitResult(RunAccessUnits(host, {m_readPath}, output, Policy()));
   } catch (const dvd::FormatRefused& refused) {
     output.Remove();
     m_notForDvd = true;

@@ -13,6 +13,7 @@
 #include "cli/output_choice.h"
 #include "platform/file.h"
 #include "platform/replacing_output.h"
+#include "runs/access_unit_run.h"
 #include "runs/run_result.h"
 
 namespace korvane::cli {
@@ -46,6 +47,7 @@ private:
   bool PrepareOutput();
   bool PrepareReplacing(std::optional<ReplacingOutput>& replacing, const std::string& output, std::string& writePath);
   void Convert(const std::vector<RunObserver*>& observers);
+  ReadPolicy Policy() const;
   void RunConversion(ConversionHost& host);
   void RunDvd(ConversionHost& host);
   void TakeResult(const RunResult& result);

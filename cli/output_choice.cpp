@@ -10,7 +10,9 @@ namespace korvane::cli {
 
 using Kind = OutputChoice::Kind;
 
-OutputChoice ChooseOutput(const CommandLine& line) {
+namespace {
+
+OutputChoice ChooseOutputKind(const CommandLine& line) {
   if (line.elementaryStream)
     return {Kind::ElementaryStream};
   if (line.demux)
@@ -30,6 +32,15 @@ OutputChoice ChooseOutput(const CommandLine& line) {
     return {Kind::ProgramStream};
   OutputChoice choice{Kind::Container, *format};
   choice.fastStart = !line.noFastStart;
+  return choice;
+}
+
+} // namespace
+
+OutputChoice ChooseOutput(const CommandLine& line) {
+  OutputChoice choice = ChooseOutputKind(line);
+  const bool mendsByDefault = choice.kind != Kind::ProgramStream && choice.kind != Kind::ElementaryStream;
+  choice.repair = line.repair.value_or(mendsByDefault);
   return choice;
 }
 

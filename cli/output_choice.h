@@ -23,6 +23,10 @@ struct OutputChoice {
   containers::ContainerFormat container = containers::ContainerFormat::Matroska; // Container
   std::int64_t chapterInterval = 0; // Dvd: 90 kHz ticks between chapter marks, 0 for the first only
   bool fastStart = true;            // Container, MP4: the index in front of the samples
+  // Reception damage is stepped over and mended. The containers, the demux
+  // and DVD do so unless --no-repair; the program stream and --m2v keep
+  // their bytes and stop at damage unless --repair.
+  bool repair = false;
 };
 
 OutputChoice ChooseOutput(const CommandLine& line);

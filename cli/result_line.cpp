@@ -1,5 +1,7 @@
 #include "cli/result_line.h"
 
+#include "cli/mend_words.h"
+
 #include <cstdio>
 #include <system_error>
 
@@ -108,6 +110,11 @@ std::string CutShortWarning(const InputEnd& end) {
          " were converted, none left out";
 }
 
+std::string Mended(const ConversionFacts& facts) {
+  const std::string mends = DescribeMends(facts.mends);
+  return mends.empty() ? mends : "; " + mends;
+}
+
 std::string DescribeFailure(const FileFailure& failure) {
   static constexpr const char* kVerbs[] = {"open", "read", "create", "write", "close", "rename the finished output to"};
   std::string text = std::string("cannot ") + kVerbs[static_cast<int>(failure.action)] + " ";
@@ -136,11 +143,12 @@ std::string DescribeInterruption(const ConversionFacts& facts) {
 std::string DescribeResult(const ConversionFacts& facts) {
   switch (facts.result) {
   case Result::Converted:
-    return "converted to " + OutputName(facts) + AudioDelay(facts) + DvdNotes(facts) + CutShortWarning(facts.end);
+    return "converted to " + OutputName(facts) + AudioDelay(facts) + DvdNotes(facts) + CutShortWarning(facts.end) +
+           Mended(facts);
   case Result::DamagedPacket:
     return "stopped at a damaged packet at byte " + std::to_string(facts.end.offset) + "; " + OutputName(facts) +
            (facts.audioOutput.empty() ? " holds" : " hold") + " everything before it" + AudioDelay(facts) +
-           DvdNotes(facts);
+           DvdNotes(facts) + "; --repair converts the rest";
   case Result::NoPackets: return "holds no PVA packets";
   case Result::NotPva: return "not a PVA recording";
   case Result::Failed: return DescribeFailure(facts.failure);

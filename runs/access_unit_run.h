@@ -21,13 +21,24 @@ public:
   virtual void Close() = 0;
   // Gives the outputs up: the run was stopped.
   virtual void Remove() noexcept = 0;
+  // Whether the output keeps each unit's time (a container); without a clock
+  // (an elementary stream) mending fills lost video with repeated pictures.
+  virtual bool HasClock() const { return true; }
+};
+
+// What reading does at a packet header it cannot trust.
+enum class ReadPolicy {
+  Stop,   // reading ends there; what came before is finished
+  Resync, // the damage is stepped over and mended (mending/)
 };
 
 // Takes a PVA recording apart into its pictures and audio frames, from the
 // clean start on, and writes them into output; the frame of the other runs:
-// packet by packet, with progress, stopping when the host asks. A malformed
-// header ends the reading, and what came before it is finished. Throws
-// FileError when a read, write or close fails.
-RunResult RunAccessUnits(RunHost& host, const RunFile& input, UnitOutput& output);
+// packet by packet, with progress, stopping when the host asks. Under Stop a
+// malformed header ends the reading, and what came before it is finished;
+// under Resync reading steps over it, and the packet counters, the clock and
+// the streams' gaps are mended (the result's mends). Throws FileError when a
+// read, write or close fails.
+RunResult RunAccessUnits(RunHost& host, const RunFile& input, UnitOutput& output, ReadPolicy policy = ReadPolicy::Stop);
 
 } // namespace korvane

@@ -22,6 +22,7 @@ public:
   streams::AccessUnitSink& Sink() override { return m_writer; }
   void Close() override;
   void Remove() noexcept override;
+  bool HasClock() const override { return false; }
 
 private:
   std::string m_videoPath;

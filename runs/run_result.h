@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "mending/mend_tally.h"
 #include "runs/run_host.h"
 
 namespace korvane {
@@ -43,6 +44,8 @@ struct RunResult {
   bool wroteUnits = false;
   std::optional<std::int64_t> firstShownPts;
   std::optional<std::int64_t> firstAudioPts;
+  // Access-unit runs that mend: what was found and mended.
+  mending::MendTally mends;
 };
 
 } // namespace korvane

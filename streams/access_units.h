@@ -19,6 +19,9 @@ struct Picture {
   bool key = false;            // an I-picture: a decoder can start here
   std::int64_t pts = 0;
   std::int64_t dts = 0; // decode order: below or at pts, rising from picture to picture
+  // The first picture after lost bytes, where the output starts again: the
+  // first time shown from it on.
+  std::optional<std::int64_t> restartShownPts;
 };
 
 // One whole MPEG audio frame, header included.

@@ -53,6 +53,17 @@ std::size_t AudioFrameCutter::Hunt(const std::uint8_t* bytes, std::size_t size) 
 void AudioFrameCutter::HeaderComplete() {
   Frame& frame = m_current;
   const auto header = codec::ParseAudioFrameHeader(frame.bytes.data(), frame.have);
+  if (!Fits(header) && m_mend && m_inStep && m_lastHeader) {
+    frame.header = *m_lastHeader;
+    frame.length = m_lastHeader->frameLength;
+    frame.stamp.reset();
+    if (frame.headerAfterMark) {
+      frame.stamp = m_mark;
+      m_mark.reset();
+    }
+    m_brokenFrame = true;
+    return;
+  }
   if (!Fits(header)) {
     // No frame here: go on looking from the next byte that may begin a syncword.
     m_inStep = false;
@@ -90,6 +101,17 @@ bool AudioFrameCutter::Fits(const std::optional<codec::AudioFrameHeader>& header
 }
 
 void AudioFrameCutter::FrameComplete() {
+  if (m_brokenFrame) { // its samples are gone; the frames after it keep their time
+    m_brokenFrame = false;
+    if (m_current.stamp) {
+      m_basePts = m_current.stamp;
+      m_samplesSinceBase = 0;
+    }
+    m_samplesSinceBase += m_current.header.samplesPerFrame;
+    m_current.have = 0;
+    m_current.length = 0;
+    return;
+  }
   if (m_inStep) {
     Emit(m_current);
   } else {
@@ -117,13 +139,30 @@ void AudioFrameCutter::Emit(const Frame& frame) {
     unit.pts = *m_lastPts + 1;
   m_lastPts = unit.pts;
   unit.duration = SamplesToTicks(frame.header.samplesPerFrame, rate);
+  m_lastDuration = unit.duration;
+  m_lastHeader = frame.header;
   m_samplesSinceBase += frame.header.samplesPerFrame;
   if (!m_first)
     m_first = frame.header;
   m_queue.TakeAudioFrame(unit, frame.header);
 }
 
+std::optional<std::int64_t> AudioFrameCutter::EndOfFrames() const {
+  if (!m_lastPts)
+    return std::nullopt;
+  // Frames begun but not handed on yet come before what is marked next.
+  const std::int64_t pending = (m_haveCandidate ? 1 : 0) + (m_current.have > 0 ? 1 : 0);
+  return *m_lastPts + m_lastDuration * (1 + pending);
+}
+
+void AudioFrameCutter::Break() {
+  LoseStep();
+  m_basePts.reset();
+  m_brokenFrame = false;
+}
+
 void AudioFrameCutter::LoseStep() {
+  m_brokenFrame = false;
   m_inStep = false;
   m_haveCandidate = false;
   m_current.have = 0;

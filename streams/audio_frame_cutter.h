@@ -35,6 +35,14 @@ public:
   void Mark(std::int64_t pts);
   // Bytes are missing before the next piece: the frame being cut is lost.
   void LoseStep();
+  // Where the frames handed on so far, and those begun, end; none before the
+  // first frame.
+  std::optional<std::int64_t> EndOfFrames() const;
+  // Mending: a frame whose header fails where the stream is in step takes the
+  // length of the frame before and goes, its time kept for the frames after
+  // it; after lost bytes (Break) no frame is timed until the next PTS.
+  void Mend() { m_mend = true; }
+  void Break();
 
   // Longer frames than the ISO/IEC 11172-3 and 13818-3 ones do not occur.
   static constexpr std::size_t kMaxFrameBytes = 4096;
@@ -60,12 +68,16 @@ private:
   Frame m_candidate; // a whole frame found by its syncword, awaiting the next header
   bool m_haveCandidate = false;
   bool m_inStep = false;
+  bool m_mend = false;
+  bool m_brokenFrame = false;                     // m_current is a frame whose header failed, passed over by its length
   std::optional<codec::AudioFrameHeader> m_first; // of the first frame handed on
 
   std::optional<std::int64_t> m_mark; // a PTS whose frame has not begun yet
   std::optional<std::int64_t> m_basePts;
   std::uint64_t m_samplesSinceBase = 0;
   std::optional<std::int64_t> m_lastPts; // of the frame handed on last
+  std::int64_t m_lastDuration = 0;
+  std::optional<codec::AudioFrameHeader> m_lastHeader;
 };
 
 } // namespace korvane::streams

@@ -14,7 +14,19 @@ bool IsSlice(std::uint8_t code) { return code >= codec::kFirstSliceStartCode && 
 
 bool IsField(std::uint8_t structure) { return structure != codec::kFramePicture; }
 
+// group_of_pictures_header: time_code (25 bits), closed_gop, broken_link.
+constexpr std::size_t kGroupFlagsByte = 3;
+constexpr std::uint8_t kBrokenLinkBit = 0x20;
+
 } // namespace
+
+void PictureCutter::MarkBrokenLink(std::size_t prefix) {
+  const std::size_t at = prefix + kPrefixBytes + 1 + kGroupFlagsByte;
+  if (at < m_fill) {
+    m_block[at] |= kBrokenLinkBit;
+    m_cut.groupOfPictures->brokenLink = true;
+  }
+}
 
 PictureCutter::PictureCutter(CutPictureListener& listener, std::size_t capacity)
     : m_listener(listener), m_capacity(std::max<std::size_t>(capacity, 64)),
@@ -91,6 +103,7 @@ void PictureCutter::StartCode(std::size_t prefix) {
     m_sequenceEnd.reset();
   } else if (code == codec::kGroupStartCode) {
     m_cut.groupOfPictures = codec::ParseGroupOfPicturesHeader(body, available);
+    m_groupAt = prefix;
   } else if (code == codec::kPictureStartCode) {
     PictureStart(prefix);
   } else if (code == codec::kExtensionStartCode && m_picture) {
@@ -127,6 +140,9 @@ void PictureCutter::CutAt(std::size_t prefix) {
     if (m_sequenceBegin)
       m_cut.sequenceHeader = {m_block.get() + *m_sequenceBegin, m_sequenceEnd.value_or(prefix) - *m_sequenceBegin};
     m_cut.afterLoss = m_lost;
+    if (m_lost && m_lostInStream && m_groupAt && m_cut.groupOfPictures && !m_cut.groupOfPictures->closedGop)
+      MarkBrokenLink(*m_groupAt);
+    m_lostInStream = m_lostInStream && !m_lost;
     m_lost = false;
     m_listener.Cut(m_cut);
   }
@@ -136,7 +152,18 @@ void PictureCutter::CutAt(std::size_t prefix) {
   m_body = m_picture = m_firstField = m_secondField = false;
   m_sequenceBegin.reset();
   m_sequenceEnd.reset();
+  m_groupAt.reset();
   m_cut = {};
+}
+
+void PictureCutter::Lose() {
+  Scan(true);
+  CutAt(m_fill);
+  m_scan = 2;
+  m_body = true;
+  m_lost = true;
+  m_lostInStream = true;
+  m_stampCount = 0; // their pictures went with the bytes
 }
 
 // A picture larger than the block: its bytes are lost, and so is the rest of

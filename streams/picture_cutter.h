@@ -51,6 +51,12 @@ public:
   void Stamp(std::int64_t pts);
   // The stream has ended: the last picture is cut.
   void Flush();
+  // Bytes of the stream are missing before what is fed next. The picture
+  // being received is cut as it is (it lost slices; decoders conceal them);
+  // what follows up to the next header belongs to a picture whose header was
+  // lost and goes; the next picture comes afterLoss, and a group of pictures
+  // header in front of it gets broken_link, unless it is a closed_gop.
+  void Lose();
 
 private:
   struct PendingStamp {
@@ -67,6 +73,7 @@ private:
   void Extension(std::size_t prefix);
   void CutAt(std::size_t prefix);
   void Overflow();
+  void MarkBrokenLink(std::size_t prefix);
   std::optional<std::int64_t> TakeStamp(std::uint64_t position);
 
   CutPictureListener& m_listener;
@@ -76,6 +83,7 @@ private:
   std::size_t m_scan = 2;   // where the search for the next prefix end goes on
   std::uint64_t m_base = 0; // position in the stream of m_block[0]
   bool m_lost = false;
+  bool m_lostInStream = false; // the loss was the stream's (Lose), not the block's
 
   // The picture being received, its positions relative to m_block.
   bool m_body = false;        // a picture or slice has begun: the next header cuts
@@ -84,6 +92,7 @@ private:
   bool m_secondField = false; // the second has begun
   std::optional<std::size_t> m_sequenceBegin;
   std::optional<std::size_t> m_sequenceEnd;
+  std::optional<std::size_t> m_groupAt; // its group_of_pictures_header
   CutPicture m_cut;
 
   std::array<PendingStamp, kPendingStamps> m_stamps{};

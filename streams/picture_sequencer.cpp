@@ -45,6 +45,7 @@ std::int64_t PictureSequencer::Frames(std::int64_t count) const {
 void PictureSequencer::Cut(const CutPicture& cut) {
   if (cut.afterLoss)
     m_started = false;
+  std::optional<std::int64_t> restart;
   if (!cut.sequenceHeader.empty())
     if (const auto format = FormatOf(cut.sequenceHeader))
       m_frameRate = format->frameRate;
@@ -56,6 +57,8 @@ void PictureSequencer::Cut(const CutPicture& cut) {
       return;
   } else if (!Start(cut, *pts)) {
     return;
+  } else {
+    restart = m_restartShown;
   }
   Picture picture;
   picture.bytes = cut.bytes;
@@ -63,21 +66,43 @@ void PictureSequencer::Cut(const CutPicture& cut) {
   picture.key = cut.header.codingType == codec::kPictureTypeI;
   picture.pts = *pts;
   picture.dts = DecodeTime(cut, picture.pts);
+  picture.restartShownPts = restart;
   m_queue.TakePicture(picture);
 }
 
 std::optional<std::int64_t> PictureSequencer::PresentationTime(const CutPicture& cut) {
   if (cut.groupOfPictures) { // temporal_reference counts from 0 again
-    if (m_groupLatest) {
+    // A group that lost pictures does not tell where it ends: the latest of
+    // its pictures may be among those lost.
+    if (m_groupLatest && !m_lossInGroup) {
       m_anchorPts = *m_groupLatest + Frames(1);
       m_anchorReference = 0;
     } else {
       m_anchorPts.reset();
     }
     m_groupLatest.reset();
+    m_lossInGroup = false;
   }
+  m_lossInGroup = m_lossInGroup || (m_clock && cut.afterLoss);
   const std::uint16_t reference = cut.header.temporalReference;
   std::optional<std::int64_t> pts = cut.pts;
+  if (m_clock) {
+    std::optional<std::int64_t> expected = m_breakExpected;
+    if (m_anchorPts)
+      expected = *m_anchorPts + Frames(ReferenceStep(reference, m_anchorReference));
+    if (cut.afterLoss && !m_lossSinceStamp) // roughly where the pictures after the break go on
+      m_breakExpected = m_groupLatest ? *m_groupLatest + Frames(1) : expected;
+    m_lossSinceStamp = m_lossSinceStamp || cut.afterLoss;
+    if (m_lossSinceStamp) { // nothing is placed from a picture before the break
+      m_anchorPts.reset();
+      m_groupLatest.reset();
+    }
+    if (pts) {
+      pts = m_clock->Stamp(mending::MendStream::Video, *pts, expected, m_lossSinceStamp);
+      m_lossSinceStamp = false;
+      m_breakExpected.reset();
+    }
+  }
   if (pts) {
     m_anchorPts = pts;
     m_anchorReference = reference;
@@ -101,6 +126,7 @@ bool PictureSequencer::Start(const CutPicture& cut, std::int64_t pts) {
   m_startReference = cut.header.temporalReference;
   const std::int64_t firstShown = m_leadingOpen ? pts : pts - Frames(m_startReference);
   m_firstDts = firstShown - Frames(1);
+  m_restartShown = firstShown;
   m_anchorBeforePts.reset();
   m_sequenceHeader.assign(cut.sequenceHeader.begin(), cut.sequenceHeader.end());
   m_started = true;

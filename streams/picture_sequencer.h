@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "mending/clock_jump_rule.h"
 #include "streams/access_units.h"
 #include "streams/picture_cutter.h"
 
@@ -31,9 +32,15 @@ public:
 // is the PTS for a B-picture and the PTS of the anchor picture before for an
 // I- or P-picture, one frame period before the first picture shown for the
 // first; a DTS that would not rise, or a PTS below its DTS, is moved up.
+//
+// With a clock-jump rule (mending), each time stamp is judged against the time
+// the pictures before it give, and a picture without a time stamp of its own
+// is never placed from a picture before a break: after lost bytes the
+// pictures wait for the next time stamp.
 class PictureSequencer final : public CutPictureListener {
 public:
-  explicit PictureSequencer(PictureQueue& queue) : m_queue(queue) {}
+  explicit PictureSequencer(PictureQueue& queue, mending::ClockJumpRule* clock = nullptr)
+      : m_queue(queue), m_clock(clock) {}
 
   void Cut(const CutPicture& cut) override;
 
@@ -45,6 +52,10 @@ private:
   std::int64_t Frames(std::int64_t count) const;
 
   PictureQueue& m_queue;
+  mending::ClockJumpRule* m_clock;
+  bool m_lossSinceStamp = false;
+  bool m_lossInGroup = false;                  // pictures of the group were lost (mending)
+  std::optional<std::int64_t> m_breakExpected; // the time the pictures would have gone on at
   bool m_started = false;
   codec::FrameRate m_frameRate;
 
@@ -60,6 +71,7 @@ private:
   // Decode order.
   std::optional<std::int64_t> m_anchorBeforePts;
   std::int64_t m_firstDts = 0;
+  std::int64_t m_restartShown = 0; // the first time shown from the latest start
   std::optional<std::int64_t> m_lastDts;
   std::vector<std::uint8_t> m_sequenceHeader;
 };

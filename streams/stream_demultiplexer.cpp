@@ -11,6 +11,25 @@ constexpr std::size_t kVideoStampBytes = PVA_VIDEO_STAMP_SIZE;
 
 } // namespace
 
+StreamDemultiplexer::StreamDemultiplexer(AccessUnitSink& sink, mending::MendListener* mend, std::size_t pictureCapacity)
+    : m_gate(sink), m_clock(mend ? std::make_unique<mending::ClockJumpRule>(*mend) : nullptr),
+      m_audioFiller(mend ? std::make_unique<streams::AudioGapFiller>(m_gate, *mend) : nullptr),
+      m_sequencer(m_gate, m_clock.get()), m_pictures(m_sequencer, pictureCapacity),
+      m_audioFrames(m_audioFiller ? static_cast<AudioFrameQueue&>(*m_audioFiller) : m_gate) {
+  if (mend)
+    m_audioFrames.Mend();
+}
+
+void StreamDemultiplexer::Lose(std::uint8_t streamId) {
+  if (streamId == PVA_STREAM_VIDEO) {
+    if (!m_waitVideoPts)
+      m_pictures.Lose();
+    return;
+  }
+  m_audioFrames.Break();
+  m_audioLoss = true;
+}
+
 void StreamDemultiplexer::Packet(const std::uint8_t* packet, std::size_t length) {
   if (length <= PVA_HEADER_SIZE)
     return;
@@ -46,10 +65,21 @@ void StreamDemultiplexer::Video(const std::uint8_t* payload, std::size_t size, b
 
 void StreamDemultiplexer::Audio(const std::uint8_t* payload, std::size_t size, bool startsPes) {
   const codec::AudioPayloadPart part = m_audioPes.Take(payload, size, startsPes);
-  if (part.earlierBytesMissing)
-    m_audioFrames.LoseStep();
-  if (part.pts)
-    m_audioFrames.Mark(m_timeLine.Audio(*part.pts));
+  if (part.earlierBytesMissing) {
+    if (m_clock)
+      m_audioFrames.Break();
+    else
+      m_audioFrames.LoseStep();
+    m_audioLoss = true;
+  }
+  if (part.pts) {
+    std::int64_t time = m_timeLine.Audio(*part.pts);
+    if (m_clock) {
+      time = m_clock->Stamp(mending::MendStream::Audio, time, m_audioFrames.EndOfFrames(), m_audioLoss);
+      m_audioLoss = false;
+    }
+    m_audioFrames.Mark(time);
+  }
   m_audioFrames.Feed(part.elementary, part.elementarySize);
 }
 

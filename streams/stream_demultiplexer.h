@@ -2,9 +2,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "codec/audio_pes_tracker.h"
+#include "mending/clock_jump_rule.h"
 #include "streams/audio_frame_cutter.h"
+#include "streams/audio_gap_filler.h"
 #include "streams/picture_cutter.h"
 #include "streams/picture_sequencer.h"
 #include "streams/start_gate.h"
@@ -24,13 +27,19 @@ namespace korvane::streams {
 //
 // Memory is taken when it is built (the picture block) and at the start
 // (what is held back until the streams are known); nothing per packet.
+//
+// Given a listener for mends, it mends what reception damage did (the clock
+// jump rule, audio gaps filled with silence, pictures not placed across a
+// break) and tells the listener of each mend.
 class StreamDemultiplexer {
 public:
-  explicit StreamDemultiplexer(AccessUnitSink& sink, std::size_t pictureCapacity = PictureCutter::kDefaultCapacity)
-      : m_gate(sink), m_sequencer(m_gate), m_pictures(m_sequencer, pictureCapacity), m_audioFrames(m_gate) {}
+  explicit StreamDemultiplexer(AccessUnitSink& sink, mending::MendListener* mend = nullptr,
+                               std::size_t pictureCapacity = PictureCutter::kDefaultCapacity);
 
   // One whole packet as read, header first; length is what arrived of it.
   void Packet(const std::uint8_t* packet, std::size_t length);
+  // Packets of a stream (PVA stream id) were lost in front of the next one.
+  void Lose(std::uint8_t streamId);
   // The input has ended: the last picture is cut and the sink is ended.
   void End();
 
@@ -43,6 +52,9 @@ private:
   StartGate m_gate;
   timeline::TimeLine m_timeLine;
   bool m_waitVideoPts = true;
+  std::unique_ptr<mending::ClockJumpRule> m_clock;
+  std::unique_ptr<streams::AudioGapFiller> m_audioFiller;
+  bool m_audioLoss = false; // since the last audio time stamp
   PictureSequencer m_sequencer;
   PictureCutter m_pictures;
   codec::AudioPesTracker m_audioPes;

@@ -13,6 +13,7 @@ set(rank_platform 0)       # files, descriptors, threads, block allocation
 set(rank_pva 1)            # the PVA packet header, the packet reader, the per-stream counts
 set(rank_codec 2)          # MPEG video/audio headers, start codes, time stamps, PES, pack headers
 set(rank_timeline 3)       # the 33-bit clock, bit 32 of the video stamp, the time base
+set(rank_mending 3)        # what was mended, the clock-jump rule
 set(rank_muxer 4)          # PVA packets to a program stream, packet by packet
 set(rank_streams 5)        # PVA packets to pictures and audio frames on one time line
 set(rank_report 6)         # what a recording holds
@@ -24,7 +25,7 @@ set(rank_app 11)           # the dialog
 set(rank_cli 11)           # korvane-cli
 set(core_top 9)            # the conversion core: ranks 0 to 9
 
-set(folders platform pva codec timeline muxer streams report program_stream dvd runs containers app cli)
+set(folders platform pva codec timeline mending muxer streams report program_stream dvd runs containers app cli)
 set(faults "")
 foreach(folder IN LISTS folders)
   set(own ${rank_${folder}})

@@ -167,8 +167,10 @@ class AtOnce(CliCase):
             with self.subTest(mode=mode):
                 status, stderr, files = self.run_batch(1, mode)
                 self.assertEqual(status, 1)
+                # The containers and the demux mend damaged.pva; the program stream and --m2v stop at its damage.
+                expected = ("5", "3", "1") if mode in (["--format", "ts"], ["--demux"]) else ("4", "4", "1")
                 self.assertEqual(SUMMARY.fullmatch(stderr.splitlines()[-1].replace("(time)", "0.0 s")).groups()[:3],
-                                 ("4", "4", "1"), stderr)
+                                 expected, stderr)
                 for jobs in (2, 3):
                     self.assertEqual(self.run_batch(jobs, mode), (status, stderr, files), f"-j {jobs}")
 

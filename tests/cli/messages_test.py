@@ -31,10 +31,12 @@ class MessageTable(CliCase):
          ['cut.pva: converted to "cut.pva.m2v"; warning: cut short inside its last packet, '
           'whose 300 bytes were converted, none left out; 0.120 s'], ["cut.pva.m2v"]),
         ("bad sync", {"bad.pva": DAMAGED}, ["bad.pva"], 1,
-         [f'bad.pva: stopped at a damaged packet at byte {DAMAGED_AT}; "bad.pva.mpg" holds everything before it; 0.040 s'],
+         [f'bad.pva: stopped at a damaged packet at byte {DAMAGED_AT}; "bad.pva.mpg" holds everything before it; '
+          '--repair converts the rest; 0.040 s'],
          ["bad.pva.mpg"]),
         ("oversized packet", {"big.pva": OVERSIZED}, ["--m2v", "big.pva"], 1,
-         [f'big.pva: stopped at a damaged packet at byte {DAMAGED_AT}; "big.pva.m2v" holds everything before it; 0.040 s'],
+         [f'big.pva: stopped at a damaged packet at byte {DAMAGED_AT}; "big.pva.m2v" holds everything before it; '
+          '--repair converts the rest; 0.040 s'],
          ["big.pva.m2v"]),
         ("picture", {"pic.png": b"\x89PNG\r\n\x1a\n" + bytes(100)}, ["pic.png"], 1,
          ["pic.png: not a PVA recording"], []),

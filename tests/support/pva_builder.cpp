@@ -8,12 +8,13 @@
 namespace korvane::test {
 
 Bytes PvaPacket(std::uint8_t streamId, std::uint8_t flags, const Bytes& payload) {
-  static std::uint8_t counter = 0;
+  // Each stream counts its own packets, as a recorder does.
+  static std::uint8_t counters[256] = {};
   Bytes packet(8 + payload.size());
   const std::uint8_t header[8] = {0x41,
                                   0x56,
                                   streamId,
-                                  counter++,
+                                  counters[streamId]++,
                                   0x55,
                                   flags,
                                   static_cast<std::uint8_t>(payload.size() >> 8),

@@ -301,7 +301,7 @@ TEST(DvdWriterTest, EachVobuBeginsWithANavigationPackThenItsIPicture) {
       picture[3] = 0xB3; // sequence_header_code
       picture[0] = picture[1] = 0;
     }
-    writer.WritePicture({picture, static_cast<std::uint8_t>(key ? 1 : 2), key, n * 3600 + 3600, n * 3600});
+    writer.WritePicture({picture, static_cast<std::uint8_t>(key ? 1 : 2), key, n * 3600 + 3600, n * 3600, {}});
     for (; audio < (n + 1) * 3600; audio += 2160)
       writer.WriteAudioFrame({Bytes(576, 0x77), audio, 2160});
   }

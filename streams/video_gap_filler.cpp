@@ -1,0 +1,120 @@
+#include "streams/video_gap_filler.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "codec/start_code_search.h"
+#include "codec/video_header.h"
+
+namespace korvane::streams {
+namespace {
+
+constexpr std::size_t kStartCodeBytes = 4;
+
+// The sequence_extension's coding facts, from the sequence header group.
+std::optional<codec::SequenceCoding> SequenceCodingOf(std::span<const std::uint8_t> group) {
+  for (std::size_t end = codec::FindPrefixEnd(group.data(), group.size(), 2); end + 1 < group.size();
+       end = codec::FindPrefixEnd(group.data(), group.size(), end + 1))
+    if (group[end + 1] == codec::kExtensionStartCode)
+      if (auto coding = codec::ParseSequenceCoding(group.data() + end + 2, group.size() - end - 2))
+        return coding;
+  return std::nullopt;
+}
+
+// The picture header's temporal_reference and the picture_coding_extension
+// behind it.
+void ReadPicture(std::span<const std::uint8_t> bytes, std::uint16_t& reference,
+                 std::optional<codec::PictureCodingExtension>& extension) {
+  bool inPicture = false;
+  for (std::size_t end = codec::FindPrefixEnd(bytes.data(), bytes.size(), 2); end + 1 < bytes.size();
+       end = codec::FindPrefixEnd(bytes.data(), bytes.size(), end + 1)) {
+    const std::uint8_t code = bytes[end + 1];
+    const std::uint8_t* body = bytes.data() + end + 2;
+    const std::size_t size = bytes.size() - end - 2;
+    if (code == codec::kPictureStartCode) {
+      if (inPicture)
+        return; // the second field: the first one's facts stand
+      if (const auto header = codec::ParsePictureHeader(body, size))
+        reference = header->temporalReference;
+      inPicture = true;
+    } else if (inPicture && code == codec::kExtensionStartCode) {
+      if (auto parsed = codec::ParsePictureCodingExtension(body, size))
+        extension = parsed;
+    } else if (code >= codec::kFirstSliceStartCode && code <= codec::kLastSliceStartCode) {
+      if (inPicture && extension)
+        return;
+    }
+  }
+}
+
+} // namespace
+
+void VideoGapFiller::Begin(const streams::StreamSet& streams) {
+  if (streams.video) {
+    m_frameRate = streams.video->format.frameRate;
+    const auto coding = SequenceCodingOf(streams.video->sequenceHeader);
+    m_sequence = codec::SkippedPictureSequenceOf(streams.video->format, coding);
+  }
+  m_next.Begin(streams);
+}
+
+std::int64_t VideoGapFiller::Period() const {
+  if (m_frameRate.numerator == 0)
+    return 0;
+  return static_cast<std::int64_t>(
+      std::llround(90000.0 * m_frameRate.denominator / static_cast<double>(m_frameRate.numerator)));
+}
+
+void VideoGapFiller::WritePicture(const streams::Picture& picture) {
+  // A stream without a clock shows its pictures one frame period apart: the
+  // picture that starts again is shown at its time when as many pictures
+  // stand in front of it as frame periods lie between it and the first.
+  const std::int64_t period = Period();
+  if (picture.restartShownPts && m_firstShown && period > 0) {
+    const std::int64_t span = *picture.restartShownPts - *m_firstShown;
+    const std::int64_t gap = span - static_cast<std::int64_t>(m_written) * period;
+    if (gap >= period / 2 && gap <= kMaxFilledTicks) {
+      const auto count =
+          static_cast<std::uint64_t>(std::llround(static_cast<double>(gap) / static_cast<double>(period)));
+      Fill(*m_latestShown + period, count);
+    }
+  }
+  if (!m_firstShown)
+    m_firstShown = picture.restartShownPts.value_or(picture.pts);
+  ++m_written;
+  if (picture.codingType != codec::kPictureTypeB) {
+    std::optional<codec::PictureCodingExtension> extension;
+    ReadPicture(picture.bytes, m_anchorReference, extension);
+    m_coding = extension ? codec::SkippedPictureCodingOf(*extension) : codec::SkippedPictureCoding{};
+  }
+  m_latestShown = m_latestShown ? std::max(*m_latestShown, picture.pts) : picture.pts;
+  m_lastDts = picture.dts;
+  m_next.WritePicture(picture);
+}
+
+void VideoGapFiller::Fill(std::int64_t from, std::uint64_t count) {
+  if (!m_sequence)
+    return;
+  m_picture.resize(codec::SkippedPictureLength(*m_sequence));
+  std::uint64_t made = 0;
+  for (; made < count; ++made) {
+    const auto reference = static_cast<std::uint16_t>((m_anchorReference + 1) % 1024);
+    if (m_picture.empty() || codec::WriteSkippedPicture(*m_sequence, m_coding, reference, m_picture) == 0)
+      break;
+    m_anchorReference = reference;
+    streams::Picture skipped;
+    skipped.bytes = m_picture;
+    skipped.codingType = codec::kPictureTypeP;
+    skipped.pts = from + static_cast<std::int64_t>(made) * Period();
+    skipped.dts = std::max(m_lastDts + 1, skipped.pts - Period());
+    m_lastDts = skipped.dts;
+    m_latestShown = std::max(*m_latestShown, skipped.pts);
+    ++m_written;
+    m_next.WritePicture(skipped);
+  }
+  if (made > 0)
+    m_listener.Mended({mending::Mend::Kind::VideoFilled, mending::MendStream::Video, 0, from,
+                       static_cast<std::int64_t>(made) * Period(), made});
+}
+
+} // namespace korvane::streams

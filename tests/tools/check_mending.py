@@ -1,0 +1,93 @@
+"""One row of the mending table: a recording with one kind of planted damage (planted_damage.py),
+converted by korvane-cli into one mending output and checked frame by frame (frame_sync.py): every
+frame that survived is at its source time within half a frame in both streams, and the result line
+names what the record says was planted.
+
+  check_mending.py --cli korvane-cli --truth pal.truth.json --recording rec.pva --record rec.damage.json \\
+                   --output mkv|mp4|ts|demux|ps
+
+Exit status 0: in sync and reported as planted; 1: not; 2: cannot check.
+"""
+
+from __future__ import annotations
+
+import argparse
+import json
+import re
+import subprocess
+import sys
+from pathlib import Path
+
+import frame_sync
+
+FLAGS = {"mkv": ["--format", "mkv"], "mp4": ["--format", "mp4"], "ts": ["--format", "ts"], "demux": ["--demux"],
+         "ps": ["--repair"]}
+
+
+def convert(cli: str, recording: Path, output: str) -> tuple[Path, str]:
+    """The output's path and the result line; the conversion must succeed."""
+    target = recording.with_name(f"{recording.stem}.mended.{output}")
+    if output == "ps":
+        target = target.with_suffix(".mpg")
+    run = subprocess.run([cli, *FLAGS[output], "-o", str(target.with_suffix("") if output == "demux" else target),
+                          str(recording)], capture_output=True, text=True)
+    if run.returncode != 0:
+        raise SystemExit(f"korvane-cli exited {run.returncode}: {run.stderr.strip()}")
+    if output == "demux":
+        target = target.with_suffix(".m2v")
+    return target, run.stderr.strip()
+
+
+def grouped(value: int) -> str:
+    return f"{value:,}"
+
+
+def report_failures(line: str, record: dict) -> list[str]:
+    """What the result line should say of the damage and does not."""
+    failures = []
+    skipped = record["reader"]["skipped"]
+    if skipped:
+        first = f"{grouped(skipped[0][1])} damaged bytes skipped at byte {grouped(skipped[0][0])}"
+        if first not in line:
+            failures.append(f"the line does not say \"{first}\"")
+    duplicated = sum(record["packets"][s]["duplicated"] for s in ("video", "audio"))
+    if duplicated:
+        said = re.search(r"recorded twice at byte [\d,]+, dropped(?: \(and (\d+) more\))?", line)
+        told = 0 if not said else 1 + int(said.group(1) or 0)
+        if told != duplicated:
+            failures.append(f"{told} packets recorded twice reported, {duplicated} planted")
+    if not skipped and not duplicated:
+        jumps = [j for s in ("video", "audio") for j in record["counter_jumps"][s] if j["missing"] > 0]
+        if jumps:
+            first = min(jumps, key=lambda j: j["byte"])
+            if f"lost before byte {grouped(first['byte'])}" not in line:
+                failures.append(f"the line does not name the packets lost before byte {first['byte']}")
+    if record["clock"] and "clock" not in line:
+        failures.append("the line does not name the clock jump")
+    return failures
+
+
+def main() -> int:
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--cli", required=True)
+    parser.add_argument("--truth", required=True, type=Path)
+    parser.add_argument("--recording", required=True, type=Path)
+    parser.add_argument("--record", required=True, type=Path)
+    parser.add_argument("--output", required=True, choices=sorted(FLAGS))
+    args = parser.parse_args()
+    record = json.loads(args.record.read_text())
+    target, line = convert(args.cli, args.recording, args.output)
+    delay = re.search(r"audio delay (-?\d+) ms", line)
+    report = frame_sync.check_file(json.loads(args.truth.read_text()), target, None,
+                                   float(delay.group(1)) if delay else 0.0, None,
+                                   frame_sync.lost_from_record(record), [], True)
+    failures = ([] if report.ok else [str(f) for f in report.failures]) + report_failures(line, record)
+    print(line)
+    print(frame_sync.describe(report))
+    for failure in failures:
+        print(f"FAIL: {failure}")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,151 @@
+// The packet header check, the search that takes up step with the packets
+// after damage, and the per-stream packet counters.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "pva/header_check.h"
+#include "pva/packet_counters.h"
+#include "support/pva_builder.h"
+
+namespace korvane {
+namespace {
+
+using test::Bytes;
+using test::Concat;
+using test::Pattern;
+
+Bytes Packet(std::uint8_t streamId, std::uint8_t counter, const Bytes& payload, std::uint8_t flags = 0) {
+  Bytes packet(8 + payload.size());
+  const std::uint8_t header[8] = {0x41,
+                                  0x56,
+                                  streamId,
+                                  counter,
+                                  0x55,
+                                  flags,
+                                  static_cast<std::uint8_t>(payload.size() >> 8),
+                                  static_cast<std::uint8_t>(payload.size())};
+  std::copy(header, header + 8, packet.begin());
+  std::copy(payload.begin(), payload.end(), packet.begin() + 8);
+  return packet;
+}
+
+Bytes Header(std::uint8_t streamId, std::uint8_t flags, std::uint16_t length) {
+  return {
+      0x41, 0x56, streamId, 0, 0x55, flags, static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length)};
+}
+
+struct HeaderCase {
+  const char* name;
+  Bytes header;
+  HeaderFault fault;
+};
+
+TEST(PacketHeaderCheck, TellsEachFault) {
+  const std::vector<HeaderCase> cases = {
+      {"video", Header(1, 0x00, 100), HeaderFault::None},
+      {"audio with time stamp and pre-bytes", Header(2, 0x13, 6136), HeaderFault::None},
+      {"no sync", Bytes{0x41, 0x57, 1, 0, 0x55, 0, 0, 10}, HeaderFault::NoSync},
+      {"stream 0", Header(0, 0x00, 10), HeaderFault::StreamId},
+      {"stream 3", Header(3, 0x00, 10), HeaderFault::StreamId},
+      {"flag bit 2", Header(1, 0x04, 10), HeaderFault::ReservedFlags},
+      {"flag bit 7", Header(2, 0x80, 10), HeaderFault::ReservedFlags},
+      {"length 6137", Header(1, 0x00, 6137), HeaderFault::Length},
+      {"length 65535", Header(2, 0x00, 65535), HeaderFault::Length},
+  };
+  for (const HeaderCase& c : cases)
+    EXPECT_EQ(CheckPacketHeader(c.header.data()), c.fault) << c.name;
+}
+
+struct ResyncCase {
+  const char* name;
+  Bytes bytes; // from the place that failed
+  bool inputEnds;
+  ResyncPoint expected;
+};
+
+TEST(ResyncSearch, FindsAHeaderFollowedByAnotherOrByTheEnd) {
+  const Bytes a = Packet(1, 7, Pattern(40));
+  const Bytes b = Packet(2, 3, Pattern(12, 9));
+  const Bytes junk = {0x00, 0x41, 0x41, 0x56, 0x13, 0xFF};         // a false sync inside
+  const Bytes lonely = Concat({Header(1, 0x00, 30), Pattern(10)}); // a header whose packet is not followed
+  const Bytes badFollower = Concat({Packet(1, 1, Pattern(4)), Bytes{0x41, 0x56, 9, 0, 0, 0, 0, 0}});
+  const std::vector<ResyncCase> cases = {
+      {"junk, then two packets", Concat({junk, a, b}), false, {true, junk.size()}},
+      {"junk, then the last packet", Concat({junk, a}), true, {true, junk.size()}},
+      {"junk, then a packet whose follower is not read yet", Concat({junk, a}), false, {false, junk.size()}},
+      {"a header not followed by one is passed over",
+       Concat({junk, lonely, a, b}),
+       false,
+       {true, junk.size() + lonely.size()}},
+      {"a follower with a bad stream id",
+       Concat({junk, badFollower, a, b}),
+       false,
+       {true, junk.size() + badFollower.size()}},
+      {"nothing but junk: all of it goes at the end", junk, true, {false, junk.size()}},
+      {"nothing but junk: the last 7 bytes are kept",
+       Concat({Pattern(30, 0x80), junk}),
+       false,
+       {false, 30 + junk.size() - 7}},
+      {"the failing place itself is never taken", a, true, {false, a.size()}},
+  };
+  for (const ResyncCase& c : cases) {
+    const ResyncPoint found = FindResyncPoint(c.bytes, c.inputEnds);
+    EXPECT_EQ(found.found, c.expected.found) << c.name;
+    EXPECT_EQ(found.offset, c.expected.offset) << c.name;
+  }
+}
+
+TEST(ResyncSearch, AnswersWithinTheBytesWhateverTheyHold) {
+  for (std::size_t size = 0; size < 20; ++size) {
+    const Bytes bytes(size, 0x41);
+    for (const bool ends : {false, true})
+      EXPECT_LE(FindResyncPoint(bytes, ends).offset, size);
+  }
+}
+
+struct CounterCase {
+  const char* name;
+  std::vector<Bytes> packets;
+  std::vector<CounterStep::Kind> kinds;
+  unsigned lost; // summed over the jumps
+};
+
+TEST(PacketCounters, TellsLossesAndRepeatsPerStream) {
+  using K = CounterStep::Kind;
+  const Bytes v0 = Packet(1, 0, Pattern(10));
+  const Bytes v1 = Packet(1, 1, Pattern(10, 1));
+  const Bytes v1other = Packet(1, 1, Pattern(10, 2));
+  const Bytes v4 = Packet(1, 4, Pattern(10));
+  const Bytes a7 = Packet(2, 7, Pattern(5));
+  const Bytes a8 = Packet(2, 8, Pattern(5));
+  const Bytes a255 = Packet(2, 255, Pattern(5));
+  const Bytes a0 = Packet(2, 0, Pattern(5));
+  const std::vector<CounterCase> cases = {
+      {"in step, streams interleaved", {v0, a7, v1, a8}, {K::First, K::First, K::InStep, K::InStep}, 0},
+      {"two video packets lost", {v1, a7, v4}, {K::First, K::First, K::Jump}, 2},
+      {"the counter wraps", {a255, a0}, {K::First, K::InStep}, 0},
+      {"a repeat", {v0, v1, v1, a7}, {K::First, K::InStep, K::Repeat, K::First}, 0},
+      {"the same counter, other bytes: all the way round", {v0, v1, v1other}, {K::First, K::InStep, K::Jump}, 255},
+      {"after a repeat the stream goes on",
+       {v0, v1, v1, Packet(1, 2, Pattern(3))},
+       {K::First, K::InStep, K::Repeat, K::InStep},
+       0},
+  };
+  for (const CounterCase& c : cases) {
+    PacketCounters counters;
+    unsigned lost = 0;
+    for (std::size_t i = 0; i < c.packets.size(); ++i) {
+      const CounterStep step = counters.Take(c.packets[i].data(), c.packets[i].size());
+      EXPECT_EQ(step.kind, c.kinds[i]) << c.name << ", packet " << i;
+      lost += step.lost;
+    }
+    EXPECT_EQ(lost, c.lost) << c.name;
+  }
+}
+
+} // namespace
+} // namespace korvane
