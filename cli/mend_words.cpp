@@ -22,7 +22,7 @@ std::string Fixed(double value, int decimals) {
 // Seconds from the output's start, which is where the time line's origin
 // puts the first audio frame.
 std::string At(std::int64_t time) {
-  return Fixed(static_cast<double>(time - timeline::TimeLine::kOriginLead) / kClock, 1) + " s";
+  return Fixed(static_cast<double>(time - timeline::TimeBase::kOriginLead) / kClock, 1) + " s";
 }
 
 std::string Seconds(std::int64_t ticks) { return Fixed(static_cast<double>(ticks) / kClock, 2) + " s"; }
