@@ -34,7 +34,7 @@ struct MuxSettings {
   std::int64_t largestLead = 90'000;
   // Units held back to interleave the streams by time, all streams together:
   // past this the packs are written with what has come.
-  std::size_t lookAheadBytes = 4 * 1024 * 1024;
+  std::size_t lookAheadBytes = std::size_t{4} * 1024 * 1024;
   // A system header behind the first pack header (a DVD carries it in every
   // navigation pack instead).
   bool systemHeaderInFirstPack = true;

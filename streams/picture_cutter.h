@@ -42,7 +42,7 @@ public:
 // picture and are passed over.
 class PictureCutter {
 public:
-  static constexpr std::size_t kDefaultCapacity = 4 * 1024 * 1024;
+  static constexpr std::size_t kDefaultCapacity = std::size_t{4} * 1024 * 1024;
 
   explicit PictureCutter(CutPictureListener& listener, std::size_t capacity = kDefaultCapacity);
 

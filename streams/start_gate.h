@@ -24,7 +24,7 @@ namespace korvane::streams {
 // frames that end before it are left out.
 class StartGate final : public PictureQueue, public AudioFrameQueue {
 public:
-  static constexpr std::size_t kHoldBytes = 4 * 1024 * 1024;
+  static constexpr std::size_t kHoldBytes = std::size_t{4} * 1024 * 1024;
 
   explicit StartGate(AccessUnitSink& sink) : m_sink(sink) {}
 
