@@ -9,8 +9,6 @@
 namespace korvane::mending {
 namespace {
 
-constexpr std::size_t kStartCodeBytes = 4;
-
 // The sequence_extension's coding facts, from the sequence header group.
 std::optional<codec::SequenceCoding> SequenceCodingOf(std::span<const std::uint8_t> group) {
   for (std::size_t end = codec::FindPrefixEnd(group.data(), group.size(), 2); end + 1 < group.size();
