@@ -70,6 +70,18 @@ public:
   CheckingSink sink;
 };
 
+// An output without a clock, as the demux: mending fills lost video there.
+class ClocklessOutput final : public UnitOutput {
+public:
+  std::optional<FailedFile> Open() override { return std::nullopt; }
+  streams::AccessUnitSink& Sink() override { return sink; }
+  void Close() override { Require(sink.Consistent(), "the sink was begun but not ended"); }
+  void Remove() noexcept override {}
+  bool HasClock() const override { return false; }
+
+  CheckingSink sink;
+};
+
 } // namespace
 } // namespace korvane::fuzz
 
@@ -85,5 +97,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Require(result.outcome == RunOutcome::Converted || result.outcome == RunOutcome::FormatError,
           "the run did not finish");
   Require(result.wroteUnits || (!result.firstShownPts && !result.firstAudioPts), "units written but not told");
+
+  // Mending: the whole input is read whatever it holds, and what comes out
+  // keeps the same rules.
+  MemoryOutput mended;
+  const RunResult mending = RunAccessUnits(host, {input.Path()}, mended, ReadPolicy::Resync);
+  Require(mending.outcome == RunOutcome::Converted, "a mending run stopped");
+  Require(mending.end.offset == size, "a mending run did not read the whole input");
+  ClocklessOutput clockless;
+  Require(RunAccessUnits(host, {input.Path()}, clockless, ReadPolicy::Resync).outcome == RunOutcome::Converted,
+          "a mending run without a clock stopped");
   return 0;
 }

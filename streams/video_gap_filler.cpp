@@ -9,8 +9,6 @@
 namespace korvane::streams {
 namespace {
 
-constexpr std::size_t kStartCodeBytes = 4;
-
 // The sequence_extension's coding facts, from the sequence header group.
 std::optional<codec::SequenceCoding> SequenceCodingOf(std::span<const std::uint8_t> group) {
   for (std::size_t end = codec::FindPrefixEnd(group.data(), group.size(), 2); end + 1 < group.size();
@@ -87,9 +85,14 @@ void VideoGapFiller::WritePicture(const streams::Picture& picture) {
     ReadPicture(picture.bytes, m_anchorReference, extension);
     m_coding = extension ? codec::SkippedPictureCodingOf(*extension) : codec::SkippedPictureCoding{};
   }
-  m_latestShown = m_latestShown ? std::max(*m_latestShown, picture.pts) : picture.pts;
-  m_lastDts = picture.dts;
-  m_next.WritePicture(picture);
+  // Decode times rise across the pictures made here too.
+  streams::Picture placed = picture;
+  if (m_written > 1 && placed.dts <= m_lastDts)
+    placed.dts = m_lastDts + 1;
+  placed.pts = std::max(placed.pts, placed.dts);
+  m_latestShown = m_latestShown ? std::max(*m_latestShown, placed.pts) : placed.pts;
+  m_lastDts = placed.dts;
+  m_next.WritePicture(placed);
 }
 
 void VideoGapFiller::Fill(std::int64_t from, std::uint64_t count) {
@@ -107,6 +110,7 @@ void VideoGapFiller::Fill(std::int64_t from, std::uint64_t count) {
     skipped.codingType = codec::kPictureTypeP;
     skipped.pts = from + static_cast<std::int64_t>(made) * Period();
     skipped.dts = std::max(m_lastDts + 1, skipped.pts - Period());
+    skipped.pts = std::max(skipped.pts, skipped.dts);
     m_lastDts = skipped.dts;
     m_latestShown = std::max(*m_latestShown, skipped.pts);
     ++m_written;
