@@ -6,14 +6,17 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QShortcut>
+#include <cstring>
 
 #include "app/framework/data_exchange.h"
 #include "app/framework/file_dialog.h"
 #include "app/framework/win_app.h"
 #include "app/local_text.h"
+#include "app/recording_check.h"
 #include "app/res/icon_resources.h"
 #include "app/res/resource.h"
 #include "platform/file.h"
+#include "platform/replacing_output.h"
 #include "runs/elementary_stream_run.h"
 #include "runs/program_stream_run.h"
 
@@ -57,6 +60,19 @@ void ReportingFileErrors(Run run) {
   }
 }
 
+// The output field follows the input field: the whole input name with ".mpg"
+// appended, and nothing while there is no input name.
+QString OutputPathFor(const QString& inputPath) {
+  return inputPath.isEmpty() ? QString() : inputPath + QStringLiteral(".mpg");
+}
+
+// Whether the output a run wrote may take the place of the file its name
+// holds: it converted, or a damaged packet ended it after some of the input.
+// A run that converted nothing of its input replaces nothing.
+bool FinishedOutput(RunOutcome outcome, const InputEnd& end) {
+  return outcome == RunOutcome::Converted || (outcome == RunOutcome::FormatError && end.offset > 0);
+}
+
 } // namespace
 
 // IDD_MAIN: 240 x 86 dialog units; a window of its own (with its own taskbar
@@ -77,12 +93,12 @@ CPvaConverterDlg::CPvaConverterDlg(QWidget* parent) : CDialog(DialogFont(), pare
 // default button, which Enter presses unless another button has the focus.
 void CPvaConverterDlg::CreateControls() {
   auto* exit = AddControl(IDOK, {7, 65, 60, 14}, new QPushButton(QStringLiteral("E&xit"), this));
-  AddControl(IDC_INPUT_PATH, {77, 8, 155, 12}, new QLineEdit(this));
+  auto* input = AddControl(IDC_INPUT_PATH, {77, 8, 155, 12}, new QLineEdit(this));
   auto* file = AddControl(IDC_FILE, {8, 7, 60, 14}, LabelButton(QStringLiteral("&File:"), this));
   auto* convert = AddControl(IDC_CONVERT, {7, 26, 60, 14}, LabelButton(QStringLiteral("&Convert to:"), this));
   auto* bar = AddControl(IDC_PROGRESS, {8, 45, 225, 15}, new QProgressBar(this));
   auto* m2v = AddControl(IDC_M2V, {75, 65, 50, 14}, new QPushButton(QStringLiteral("m2v"), this));
-  AddControl(IDC_OUTPUT_PATH, {77, 26, 155, 12}, new QLineEdit(this))->setReadOnly(true);
+  auto* output = AddControl(IDC_OUTPUT_PATH, {77, 26, 155, 12}, new QLineEdit(this));
   auto* notice = AddControl(IDC_STATIC, {156, 70, 77, 9}, new QLabel(QStringLiteral("\u00A9 Korvane authors"), this));
 
   exit->setDefault(true);
@@ -90,12 +106,17 @@ void CPvaConverterDlg::CreateControls() {
   bar->setTextVisible(false); // a plain continuous bar, no percentage
   m2v->setEnabled(false);     // never shown, never enabled: its command comes only from code
   m2v->hide();
+  output->setReadOnly(true);
   notice->setAlignment(Qt::AlignRight | Qt::AlignTop);
 
   connect(exit, &QPushButton::clicked, this, &CPvaConverterDlg::OnOK);
   connect(file, &QPushButton::clicked, this, &CPvaConverterDlg::OnFile);
   connect(convert, &QPushButton::clicked, this, &CPvaConverterDlg::OnConvert);
   connect(m2v, &QPushButton::clicked, this, &CPvaConverterDlg::OnM2v);
+  connect(input, &QLineEdit::textChanged, output, [output](const QString& text) {
+    output->setText(OutputPathFor(text));
+    output->setCursorPosition(0);
+  });
 }
 
 void CPvaConverterDlg::DoDataExchange(CDataExchange& exchange) {
@@ -127,20 +148,63 @@ void CPvaConverterDlg::OnFile() {
 // The output goes next to the input, under its whole name with ".mpg" appended.
 void CPvaConverterDlg::TakeChosenFile(const QString& path) {
   m_inputPath = path;
-  m_outputPath = path + QStringLiteral(".mpg");
+  m_outputPath = OutputPathFor(path);
   UpdateData(false);
 }
 
 void CPvaConverterDlg::OnConvert() {
-  Converting(
-      [this] { RunProgramStream(*this, ToLocalPath(m_inputPath), ToLocalPath(m_outputPath), *m_blockAllocator); });
+  Converting([this] {
+    ConvertInto(ToLocalPath(m_outputPath), QStringLiteral("Cannot open MPG output file:\n%1").arg(m_outputPath),
+                [this](const std::string& input, const std::string& writePath) {
+                  return RunProgramStream(*this, input, writePath, *m_blockAllocator);
+                });
+  });
 }
 
 void CPvaConverterDlg::OnM2v() {
   Converting([this] {
-    const std::string input = ToLocalPath(m_inputPath);
-    RunElementaryStream(*this, input, ElementaryStreamOutputPath(input), *m_blockAllocator);
+    ConvertInto(ElementaryStreamOutputPath(ToLocalPath(m_inputPath)), QStringLiteral("File Error"),
+                [this](const std::string& input, const std::string& writePath) {
+                  return RunElementaryStream(*this, input, writePath, *m_blockAllocator);
+                });
   });
+}
+
+// A file already at the output stays byte for byte until the run has finished
+// the new one: a stop, a failure or a refused input leaves it as it was.
+void CPvaConverterDlg::ConvertInto(const std::string& output, const QString& outputNotCreated, const RunInto& run) {
+  const std::string input = ToLocalPath(m_inputPath);
+  switch (CheckRecording(input)) {
+  case RecordingCheck::Unopened:
+    // The run fails on the input before it touches any output, and says so
+    // in its own words (the program-stream run offers the choice again).
+    run(input, std::string());
+    return;
+  case RecordingCheck::NotPva:
+    AfxMessageBox(QStringLiteral("Not a PVA file:\n\"%1\"").arg(m_inputPath), QMessageBox::Warning);
+    return;
+  case RecordingCheck::Recording:
+  case RecordingCheck::Stream: break;
+  }
+
+  ReplacingOutput replacing(output); // abandons the temporary file on every way out
+  if (!replacing.Begin()) {
+    AfxMessageBox(outputNotCreated, QMessageBox::Warning);
+    return;
+  }
+  m_inputEnd = {};
+  RunOutcome outcome = RunOutcome::Stopped;
+  try {
+    outcome = run(input, replacing.writePath());
+  } catch (const FileError& error) {
+    // The user knows the output by its own name, not the temporary one's.
+    if (error.path() == replacing.writePath())
+      throw FileError(error.operation(), output, error.systemError());
+    throw;
+  }
+  if (FinishedOutput(outcome, m_inputEnd) && !replacing.Commit())
+    AfxMessageBox(FromLocalText("Replacing \"" + output + "\" failed: " + std::strerror(replacing.systemError())),
+                  QMessageBox::Critical);
 }
 
 void CPvaConverterDlg::Converting(const std::function<void()>& run) {
@@ -201,6 +265,8 @@ void CPvaConverterDlg::SetProgress(int position) {
   if (m_converting)
     ServeWindowSystem();
 }
+
+void CPvaConverterDlg::InputEnded(const InputEnd& end) { m_inputEnd = end; }
 
 void CPvaConverterDlg::ShowMessage(std::string_view text) { AfxMessageBox(FromLocalText(text), QMessageBox::Warning); }
 

@@ -4,11 +4,13 @@
 #include <QIcon>
 #include <QString>
 #include <functional>
+#include <string>
 
 #include "app/framework/dialog.h"
 #include "app/framework/progress_ctrl.h"
 #include "platform/block_allocator.h"
 #include "runs/run_host.h"
+#include "runs/run_outcome.h"
 
 namespace korvane::app {
 
@@ -32,11 +34,12 @@ public:
   void ShowMessage(std::string_view text) override;
   void ChooseInputAgain() override;
   bool StopRequested() override;
+  void InputEnded(const InputEnd& end) override;
 
   CProgressCtrl m_progress;
   // Set by the file choice, shown in the fields. What is typed into the
-  // fields comes back into the members as a conversion starts and as the
-  // dialog ends with OK.
+  // input field comes back into the members as a conversion starts and as the
+  // dialog ends with OK; the output field follows the input field as it changes.
   QString m_inputPath;
   QString m_outputPath; // m_inputPath + ".mpg"
   QIcon m_hIcon;
@@ -59,6 +62,12 @@ private:
   void EnableCommands(bool enable);
   void ServeWindowSystem();
 
+  // A run from an input into the file it is given to write.
+  using RunInto = std::function<RunOutcome(const std::string& input, const std::string& writePath)>;
+  // Runs run on the input field's file into a temporary file beside output,
+  // which takes the output's name only when the run has finished it.
+  void ConvertInto(const std::string& output, const QString& outputNotCreated, const RunInto& run);
+
   void OnFile();
   void TakeChosenFile(const QString& path);
   void OnConvert();
@@ -66,6 +75,7 @@ private:
 
   bool m_converting = false;
   bool m_stopAsked = false; // since the run last asked
+  InputEnd m_inputEnd;      // of the last run
   QElapsedTimer m_sinceEventsServed;
 };
 

@@ -94,12 +94,32 @@ TEST_F(DialogTest, CancelKeepsTypedTextAndANewChoiceReplacesIt) {
 
     dialog.SendCommand(IDC_FILE); // cancelled
     EXPECT_EQ(Field(IDC_INPUT_PATH)->text(), "typed");
-    EXPECT_EQ(Field(IDC_OUTPUT_PATH)->text(), "/cap/a.pva.mpg");
+    EXPECT_EQ(Field(IDC_OUTPUT_PATH)->text(), "typed.mpg");
     EXPECT_EQ(dialog.m_inputPath, "/cap/a.pva");
 
     dialog.SendCommand(IDC_FILE); // b.pva
     EXPECT_EQ(Field(IDC_INPUT_PATH)->text(), "/cap/b.pva");
     EXPECT_EQ(Field(IDC_OUTPUT_PATH)->text(), "/cap/b.pva.mpg");
+  });
+}
+
+// Convert to: shows where the file in File: converts to, whether it was
+// chosen, typed or edited: its whole name with ".mpg" appended.
+TEST_F(DialogTest, OutputFieldFollowsWhatIsTypedIntoTheInputField) {
+  prompts.choices = {QString("/cap/a.pva")};
+  RunDialog([&] {
+    QLineEdit* input = Field(IDC_INPUT_PATH);
+    input->selectAll();
+    QTest::keyClicks(input, "/cap/b.pva");
+    EXPECT_EQ(Field(IDC_OUTPUT_PATH)->text(), "/cap/b.pva.mpg");
+
+    input->end(false);
+    QTest::keyClick(input, Qt::Key_Backspace);
+    EXPECT_EQ(Field(IDC_OUTPUT_PATH)->text(), "/cap/b.pv.mpg");
+
+    input->selectAll();
+    QTest::keyClick(input, Qt::Key_Delete);
+    EXPECT_TRUE(Field(IDC_OUTPUT_PATH)->text().isEmpty()) << "no input name, no output name";
   });
 }
 

@@ -58,7 +58,7 @@ TEST_P(DialogEnding, OkPathCopiesTheFieldsCancelPathDoesNot) {
   });
   EXPECT_EQ(result, GetParam().result);
   EXPECT_EQ(dialog.m_inputPath, GetParam().fieldsCopied ? "/cap/typed.pva" : "/cap/rec.pva");
-  EXPECT_EQ(dialog.m_outputPath, "/cap/rec.pva.mpg");
+  EXPECT_EQ(dialog.m_outputPath, GetParam().fieldsCopied ? "/cap/typed.pva.mpg" : "/cap/rec.pva.mpg");
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <set>
@@ -152,7 +153,7 @@ TEST_P(StopDuringARun, YesRemovesTheOutputReleasesEverythingAndTheDialogConverts
     EXPECT_TRUE(Button(IDC_CONVERT)->isEnabled());
     EXPECT_TRUE(Field(IDC_INPUT_PATH)->isEnabled());
 
-    EXPECT_FALSE(std::filesystem::exists(output));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1) << "only the recording";
     EXPECT_EQ(DescriptorsInside(std::filesystem::canonical(dir.path()).string()), 0)
         << "a file of the run is still open";
     EXPECT_GT(blocks.requests(), 0);
@@ -178,6 +179,23 @@ INSTANTIATE_TEST_SUITE_P(
         StopGesture{"EnterOnExit", [](DialogTest&) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); }},
         StopGesture{"CloseBox", [](DialogTest& t) { t.dialog.close(); }}),
     [](const testing::TestParamInfo<StopGesture>& info) { return std::string(info.param.name); });
+
+// The output of an earlier conversion stays as it was when the next is
+// stopped: the run writes beside it and nothing takes its name until the end.
+TEST_F(DialogLongRunTest, AStopLeavesAnEarlierOutputByteForByte) {
+  const Bytes earlier = Pattern(100, 7);
+  WriteFile(output, earlier);
+  prompts.answers = {true};
+  WhenTheBarReaches(30, [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); });
+  RunDialog([&] { dialog.SendCommand(IDC_CONVERT); });
+  EXPECT_EQ(prompts.events, (std::vector<std::string>{"chooser", "box: Stop the conversion?"}));
+  EXPECT_EQ(ReadFile(output), earlier);
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+    files.push_back(entry.path().filename().string());
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::string>{"rec.pva", "rec.pva.mpg"})) << "the run left a file behind";
+}
 
 TEST_F(DialogLongRunTest, NoGoesOnToTheSameOutputAndNothingElseIsTakenMeanwhile) {
   prompts.answers = {false};

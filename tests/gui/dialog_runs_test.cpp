@@ -1,11 +1,18 @@
 // Conversions started from the dialog: what they write, what they show, and
 // how the dialog stands afterwards.
 
+#include <sys/resource.h>
+
 #include <QEvent>
 #include <QTest>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
+#include <set>
 
 #include "dialog_fixture.h"
+#include "support/counting_allocator.h"
 #include "support/pva_builder.h"
 #include "support/temp_dir.h"
 
@@ -52,18 +59,23 @@ TEST_F(DialogRunTest, HiddenM2vCommandStillConverts) {
 }
 
 // What the fields show is what converts: a path typed into File: reaches the
-// run, which writes to the output that Convert to: shows.
-TEST_F(DialogRunTest, TypedInputPathIsTheFileConverted) {
+// run, which writes to the output that Convert to: shows, next to the typed
+// file; the output of the file chosen before is left alone.
+TEST_F(DialogRunTest, TypedInputPathIsTheFileConvertedIntoItsOwnOutput) {
   const std::string typed = dir.File("typed.pva");
   WriteFile(typed, Concat({SampleRecording(), PvaPacket(2, 0x10, AudioPes(97200, Pattern(600, 6)))}));
+  const Bytes earlier = Pattern(100, 7);
+  WriteFile(recording + ".mpg", earlier);
   prompts.choices = {QString::fromStdString(recording)};
   RunDialog([&] {
     Field(IDC_INPUT_PATH)->selectAll();
     QTest::keyClicks(Field(IDC_INPUT_PATH), QString::fromStdString(typed));
+    EXPECT_EQ(Field(IDC_OUTPUT_PATH)->text().toStdString(), typed + ".mpg");
     PressAccessKey(Qt::Key_C, IDC_CONVERT);
   });
   EXPECT_EQ(dialog.m_inputPath.toStdString(), typed);
-  EXPECT_EQ(ReadFile(recording + ".mpg"), CommandLineOutput(typed, dir.File("cli.mpg"), false));
+  EXPECT_EQ(ReadFile(typed + ".mpg"), CommandLineOutput(typed, dir.File("cli.mpg"), false));
+  EXPECT_EQ(ReadFile(recording + ".mpg"), earlier);
   EXPECT_EQ(prompts.events, (std::vector<std::string>{"chooser", "box: Ready!"}));
 }
 
@@ -86,6 +98,107 @@ INSTANTIATE_TEST_SUITE_P(StartChoice, UnopenableInput, testing::Values(false, tr
                          [](const testing::TestParamInfo<bool>& info) {
                            return info.param ? "MissingFile" : "NothingChosen";
                          });
+
+// Files in folder, by name.
+std::set<std::string> FilesIn(const std::string& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    names.insert(entry.path().filename().string());
+  return names;
+}
+
+// Inputs that do not begin with a PVA packet header: refused with their name
+// before any output is made, whether or not an output was there before.
+struct NotPvaCase {
+  const char* name;
+  Bytes bytes;
+};
+
+void PrintTo(const NotPvaCase& c, std::ostream* out) { *out << c.name; }
+
+class NotPvaInput : public DialogRunTest, public testing::WithParamInterface<NotPvaCase> {};
+
+TEST_P(NotPvaInput, IsRefusedByNameAndNoOutputIsMadeOrReplaced) {
+  const std::string other = dir.File("other.pva");
+  WriteFile(recording, GetParam().bytes);
+  WriteFile(other, GetParam().bytes);
+  const Bytes earlier = Pattern(100, 7);
+  WriteFile(other + ".mpg", earlier);
+  prompts.choices = {QString::fromStdString(recording), QString::fromStdString(other)};
+  RunDialog([&] {
+    dialog.SendCommand(IDC_CONVERT);
+    dialog.SendCommand(IDC_FILE);
+    dialog.SendCommand(IDC_CONVERT);
+    dialog.SendCommand(IDC_M2V);
+  });
+  const std::string refused = "box: Not a PVA file:\n\"" + recording + "\"";
+  const std::string otherRefused = "box: Not a PVA file:\n\"" + other + "\"";
+  EXPECT_EQ(prompts.events, (std::vector<std::string>{"chooser", refused, "chooser", otherRefused, otherRefused}));
+  EXPECT_EQ(prompts.boxes.front().icon, QMessageBox::Warning);
+  EXPECT_EQ(FilesIn(dir.path()), (std::set<std::string>{"rec.pva", "other.pva", "other.pva.mpg"}));
+  EXPECT_EQ(ReadFile(other + ".mpg"), earlier);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FirstBytes, NotPvaInput,
+    testing::Values(NotPvaCase{"Empty", {}}, NotPvaCase{"HeaderCutShort", {0x41, 0x56, 0x01, 0x00, 0x55}},
+                    NotPvaCase{"OtherSync", Bytes{'R', 'I', 'F', 'F', 0, 0, 0, 0, 'A', 'V', 'I', ' '}},
+                    NotPvaCase{"UnknownStreamId", PvaPacket(3, 0, Pattern(16))},
+                    NotPvaCase{"PayloadBeyondAPacket", Bytes{0x41, 0x56, 0x01, 0x00, 0x55, 0x00, 0xFF, 0xFF}}),
+    [](const testing::TestParamInfo<NotPvaCase>& info) { return std::string(info.param.name); });
+
+// Keeps every file of this process below limit bytes, while it lives: a
+// write past it fails with EFBIG, as on a full disk.
+class FileSizeLimit {
+public:
+  explicit FileSizeLimit(rlim_t limit) {
+    ::getrlimit(RLIMIT_FSIZE, &m_previous);
+    m_previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit lower{limit, m_previous.rlim_max};
+    ::setrlimit(RLIMIT_FSIZE, &lower);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &m_previous);
+    std::signal(SIGXFSZ, m_previousHandler);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+  rlimit m_previous{};
+  void (*m_previousHandler)(int) = nullptr;
+};
+
+// A run that fails leaves the output of an earlier conversion as it was, and
+// no file of its own behind.
+TEST_F(DialogRunTest, FailingRunsLeaveAnEarlierOutputByteForByte) {
+  const std::string output = recording + ".mpg";
+  const Bytes earlier = Pattern(100, 7);
+  WriteFile(output, earlier);
+  prompts.choices = {QString::fromStdString(recording)};
+  CountingAllocator noBuffers(0);
+  RunDialog([&] {
+    {
+      SCOPED_TRACE("a write fails");
+      const FileSizeLimit limit(512);
+      dialog.SendCommand(IDC_CONVERT);
+    }
+    ASSERT_EQ(prompts.boxes.size(), 1u);
+    EXPECT_EQ(prompts.boxes.back().icon, QMessageBox::Critical);
+    EXPECT_EQ(prompts.boxes.back().text.toStdString(), "Writing to \"" + output + "\" failed: " + std::strerror(EFBIG))
+        << "the output is named as the user knows it";
+    EXPECT_EQ(ReadFile(output), earlier);
+    EXPECT_EQ(FilesIn(dir.path()), (std::set<std::string>{"rec.pva", "rec.pva.mpg"}));
+
+    SCOPED_TRACE("the converter gets no buffers");
+    dialog.m_blockAllocator = &noBuffers;
+    dialog.SendCommand(IDC_CONVERT);
+    dialog.m_blockAllocator = &BlockAllocator::Heap();
+    EXPECT_EQ(prompts.events.back(), "box: Ready!");
+    EXPECT_EQ(ReadFile(output), earlier);
+    EXPECT_EQ(FilesIn(dir.path()), (std::set<std::string>{"rec.pva", "rec.pva.mpg"}));
+  });
+}
 
 TEST_F(DialogRunTest, FileErrorIsShownInAnErrorBoxAndTheDialogStaysOpen) {
   // The output name leads to a device that refuses every byte: writing fails.
