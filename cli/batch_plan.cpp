@@ -1,8 +1,6 @@
 #include "cli/batch_plan.h"
 
-#include <algorithm>
 #include <filesystem>
-#include <optional>
 #include <sys/stat.h>
 
 #include "cli/output_choice.h"
@@ -49,66 +47,80 @@ bool Exists(const std::string& name) {
   return ::lstat(name.c_str(), &info) == 0;
 }
 
-struct Named {
-  std::optional<FileIdentity> input;
-  std::vector<std::optional<FileIdentity>> outputs;
+std::string Quoted(const std::string& name) { return '"' + name + '"'; }
 
-  bool Writes(const std::optional<FileIdentity>& file) const {
-    return std::find(outputs.begin(), outputs.end(), file) != outputs.end();
+// An item's input and outputs, as names and as the files they stand for.
+struct ItemFiles {
+  std::string input;
+  std::optional<FileIdentity> inputFile;
+  std::vector<std::string> outputs;
+  std::vector<std::optional<FileIdentity>> outputFiles;
+
+  // The output of this item that is the file, if any.
+  const std::string* OutputThatIs(const std::optional<FileIdentity>& file) const {
+    if (!file)
+      return nullptr;
+    for (std::size_t at = 0; at < outputs.size(); ++at)
+      if (outputFiles[at] == file)
+        return &outputs[at];
+    return nullptr;
   }
 };
 
-// The first output of the job that is the file, by the name the job gives it.
-std::string OutputNamed(const ConversionJob& job, const Named& named, const std::optional<FileIdentity>& file) {
-  return named.outputs.size() > 1 && named.outputs[1] == file ? job.audioOutput : job.output;
+std::optional<std::string> ConflictOfItem(const ItemFiles& item) {
+  if (const std::string* output = item.OutputThatIs(item.inputFile))
+    return "the output " + Quoted(*output) + " of " + Quoted(item.input) + " is the input itself";
+  return std::nullopt;
 }
 
-std::optional<Refusal> FindConflict(const std::vector<PlannedInput>& plan, const std::vector<Named>& named,
-                                    std::size_t item) {
-  const auto& input = named[item].input;
-  if (!input)
-    return std::nullopt;
-  for (std::size_t earlier = 0; earlier < item; ++earlier)
-    if (named[earlier].input == input) {
-      const std::string& earlierName = plan[earlier].job.input;
-      if (earlierName == plan[item].job.input)
-        return Refusal{Refusal::Kind::NamedTwice, earlierName};
-      return Refusal{Refusal::Kind::SameFileAs, earlierName};
-    }
-  for (std::size_t other = 0; other < plan.size(); ++other)
-    if (other != item && named[other].Writes(input))
-      return Refusal{Refusal::Kind::OutputOf, plan[other].job.input};
-  if (named[item].Writes(input))
-    return Refusal{Refusal::Kind::OwnOutput, OutputNamed(plan[item].job, named[item], input)};
+// What goes wrong when both items run, whichever is named first.
+std::optional<std::string> ConflictOfPair(const ItemFiles& first, const ItemFiles& second) {
+  if (first.inputFile && first.inputFile == second.inputFile) {
+    if (first.input == second.input)
+      return Quoted(first.input) + " is named twice";
+    return Quoted(second.input) + " is the same file as " + Quoted(first.input);
+  }
+  if (first.OutputThatIs(second.inputFile))
+    return Quoted(second.input) + " is the output of " + Quoted(first.input);
+  if (second.OutputThatIs(first.inputFile))
+    return Quoted(first.input) + " is the output of " + Quoted(second.input);
+  for (const auto& file : second.outputFiles)
+    if (const std::string* output = first.OutputThatIs(file))
+      return Quoted(first.input) + " and " + Quoted(second.input) + " would both write " + Quoted(*output);
+  return std::nullopt;
+}
+
+std::optional<std::string> FindConflict(const std::vector<ItemFiles>& items) {
+  for (std::size_t second = 0; second < items.size(); ++second) {
+    if (auto conflict = ConflictOfItem(items[second]))
+      return conflict;
+    for (std::size_t first = 0; first < second; ++first)
+      if (auto conflict = ConflictOfPair(items[first], items[second]))
+        return conflict;
+  }
   return std::nullopt;
 }
 
 } // namespace
 
-std::vector<PlannedInput> PlanBatch(const CommandLine& line) {
-  std::vector<PlannedInput> plan;
-  std::vector<Named> named;
+BatchPlan PlanBatch(const CommandLine& line) {
+  BatchPlan plan;
+  std::vector<ItemFiles> items;
   const OutputChoice choice = ChooseOutput(line);
   for (const std::string& input : line.inputs) {
-    PlannedInput planned;
     const std::vector<std::string> outputs = OutputPaths(choice, line, input);
+    PlannedInput planned;
     planned.job = {input, outputs.front(), outputs.size() > 1 ? outputs[1] : std::string(), choice};
-    Named names{IdentityOf(input), {}};
-    for (const std::string& output : outputs)
-      names.outputs.push_back(IdentityOf(output));
-    named.push_back(std::move(names));
-    plan.push_back(std::move(planned));
-  }
-  for (std::size_t item = 0; item < plan.size(); ++item) {
-    PlannedInput& planned = plan[item];
-    if (const auto refusal = FindConflict(plan, named, item)) {
-      planned.decision = PlannedInput::Decision::Refuse;
-      planned.refusal = *refusal;
-    } else if (line.noClobber && planned.job.output != kStandardStream &&
-               (Exists(planned.job.output) || (!planned.job.audioOutput.empty() && Exists(planned.job.audioOutput)))) {
+    if (line.noClobber && planned.job.output != kStandardStream &&
+        (Exists(planned.job.output) || (!planned.job.audioOutput.empty() && Exists(planned.job.audioOutput))))
       planned.decision = PlannedInput::Decision::Skip;
-    }
+    plan.inputs.push_back(std::move(planned));
+    ItemFiles files{input, IdentityOf(input), outputs, {}};
+    for (const std::string& output : outputs)
+      files.outputFiles.push_back(IdentityOf(output));
+    items.push_back(std::move(files));
   }
+  plan.conflict = FindConflict(items);
   return plan;
 }
 
@@ -117,15 +129,13 @@ ConversionFacts FactsOfUnconverted(const PlannedInput& planned) {
   facts.input = planned.job.input;
   facts.output = planned.job.output;
   facts.audioOutput = planned.job.audioOutput;
-  if (planned.decision == PlannedInput::Decision::Skip && !facts.audioOutput.empty()) {
+  if (!facts.audioOutput.empty()) {
     // The line names the one of the pair that is there.
     if (!Exists(facts.output))
       facts.output = facts.audioOutput;
     facts.audioOutput.clear();
   }
-  facts.result = planned.decision == PlannedInput::Decision::Skip ? ConversionFacts::Result::Skipped
-                                                                  : ConversionFacts::Result::Refused;
-  facts.refusal = planned.refusal;
+  facts.result = ConversionFacts::Result::Skipped;
   return facts;
 }
 

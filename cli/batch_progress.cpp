@@ -45,7 +45,7 @@ private:
 BatchProgress::BatchProgress(const std::vector<PlannedInput>& plan) : m_start(std::chrono::steady_clock::now()) {
   bool allKnown = true;
   for (const PlannedInput& planned : plan) {
-    // An input refused or skipped reads nothing.
+    // An input skipped reads nothing.
     const bool converts = planned.decision == PlannedInput::Decision::Convert;
     const auto size = converts ? SizeOf(planned.job.input) : std::optional<std::uint64_t>(0);
     allKnown = allKnown && size.has_value();

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <string>
+#include <sys/stat.h>
 
+#include "cli/output_extension.h"
 #include "containers/container_format.h"
 
 namespace korvane::cli {
@@ -11,6 +13,7 @@ namespace {
 
 enum class Option {
   Output,
+  OutputDir,
   Jobs,
   NoClobber,
   Quiet,
@@ -20,6 +23,7 @@ enum class Option {
   Demux,
   Format,
   DvdChapters,
+  NoFastStart,
   Info,
   Json
 };
@@ -34,6 +38,7 @@ struct OptionEntry {
 
 constexpr std::array kOptions{
     OptionEntry{'o', "output", true, Option::Output, "a file name"},
+    OptionEntry{'d', "output-dir", true, Option::OutputDir, "a folder"},
     OptionEntry{'j', "jobs", true, Option::Jobs, "a number of jobs"},
     OptionEntry{'n', "no-clobber", false, Option::NoClobber},
     OptionEntry{'q', "quiet", false, Option::Quiet},
@@ -43,6 +48,7 @@ constexpr std::array kOptions{
     OptionEntry{0, "demux", false, Option::Demux},
     OptionEntry{0, "format", true, Option::Format, "a format: mkv, mp4, ts or dvd"},
     OptionEntry{0, "dvd-chapters", true, Option::DvdChapters, "a number of minutes"},
+    OptionEntry{0, "no-faststart", false, Option::NoFastStart},
     OptionEntry{0, "info", false, Option::Info},
     OptionEntry{0, "json", false, Option::Json},
 };
@@ -99,6 +105,13 @@ std::string Apply(CommandLine& line, Option option, std::string_view value) {
       return "-o needs a file name";
     line.output = std::string(value);
     break;
+  case Option::OutputDir:
+    if (line.outputDir)
+      return "-d given more than once";
+    if (value.empty())
+      return "-d needs a folder";
+    line.outputDir = std::string(value);
+    break;
   case Option::Jobs:
     if (line.jobsGiven)
       return "-j given more than once";
@@ -130,6 +143,7 @@ std::string Apply(CommandLine& line, Option option, std::string_view value) {
       return "--dvd-chapters takes minutes from 0 to " + std::to_string(static_cast<int>(kMostChapterMinutes)) +
              ", such as 5 or 0.5, not \"" + std::string(value) + "\"";
     break;
+  case Option::NoFastStart: line.noFastStart = true; break;
   case Option::Info: line.info = true; break;
   case Option::Json: line.json = true; break;
   }
@@ -208,9 +222,9 @@ private:
 std::string CheckInfo(const CommandLine& line) {
   if (line.json && !line.info)
     return "--json goes with --info";
-  if (line.info &&
-      (line.elementaryStream || line.demux || line.format || line.output || line.noClobber || line.dvdChapters))
-    return "--info converts nothing: it takes neither --m2v, --demux, --format, --dvd-chapters, -o nor -n";
+  if (line.info && (line.elementaryStream || line.demux || line.format || line.output || line.outputDir ||
+                    line.noClobber || line.dvdChapters || line.noFastStart))
+    return "--info converts nothing: it takes neither --m2v, --demux, --format, --dvd-chapters, -o, -d nor -n";
   if (line.info)
     for (const std::string& input : line.inputs)
       if (input == kStandardStream)
@@ -241,20 +255,50 @@ std::string CheckOutputKind(const CommandLine& line) {
   if (line.dvdChapters && !dvd)
     return "--dvd-chapters goes with --format dvd";
   const auto format = line.format ? containers::FormatNamed(*line.format) : std::nullopt;
+  const bool mp4 = format ? *format == containers::ContainerFormat::Mp4
+                          : !line.elementaryStream && !line.demux && line.output &&
+                                containers::FormatOfExtension(*line.output) == containers::ContainerFormat::Mp4;
+  if (line.noFastStart && !mp4)
+    return "--no-faststart goes with the MP4 output";
   if (format && line.ToStandardOutput() && !containers::Streams(*format))
     return "MP4 cannot go to standard output: it is finished by going back into the file; use --format mkv or ts";
+  return OutputExtensionConflict(line);
+}
+
+bool IsFolder(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// "-o out/" and "-o out", out being a folder, put the output there under its
+// usual name, as -d does; a file cannot be written over a folder anyway.
+std::string TakeOutputFolder(CommandLine& line) {
+  if (line.output && *line.output != kStandardStream && (line.output->ends_with('/') || IsFolder(*line.output))) {
+    if (line.outputDir)
+      return "-o and -d both name where the outputs go: give one of them";
+    line.outputDir = std::move(*line.output);
+    line.output.reset();
+  }
+  if (line.output && line.outputDir)
+    return "-o and -d both name where the outputs go: give one of them";
+  if (line.outputDir && !IsFolder(*line.outputDir))
+    return "the output folder \"" + *line.outputDir + "\" is not a folder that exists";
   return {};
 }
 
-std::string CheckInputs(const CommandLine& line) {
+std::string CheckInputs(CommandLine& line) {
   if (line.inputs.empty())
     return "no input file given";
   if (std::string error = CheckInfo(line); !error.empty())
     return error;
+  if (line.output && line.inputs.size() != 1)
+    return line.output->ends_with('/') || IsFolder(*line.output)
+               ? "-o takes a single input file; -d FOLDER puts the outputs of several into a folder"
+               : "-o takes a single input file";
+  if (std::string error = TakeOutputFolder(line); !error.empty())
+    return error;
   if (std::string error = CheckOutputKind(line); !error.empty())
     return error;
-  if (line.output && line.inputs.size() != 1)
-    return "-o takes a single input file";
   if (!line.output)
     for (const std::string& input : line.inputs)
       if (input == kStandardStream)
@@ -281,7 +325,7 @@ std::optional<CommandLine> ParseCommandLine(int argc, const char* const* argv, s
 }
 
 std::string UsageSynopsis() {
-  return "Usage: korvane-cli [-n] [-q] [-j N] [--m2v | --demux | --format mkv|mp4|ts|dvd] [-o OUT] FILE...\n"
+  return "Usage: korvane-cli [-n] [-q] [-j N] [--m2v | --demux | --format mkv|mp4|ts|dvd] [-o OUT | -d DIR] FILE...\n"
          "       korvane-cli --info [--json] [-j N] FILE...\n"
          "Try 'korvane-cli --help' for more.\n";
 }
@@ -297,7 +341,12 @@ on them.
                     - reads standard input, which needs -o
   -o, --output=OUT  write to OUT instead (one input only); -o - writes to
                     standard output, unless that is a terminal. OUT ending
-                    in .mkv, .mp4, .ts or .vob chooses that format
+                    in .mkv, .mp4, .ts or .vob chooses that format; an OUT
+                    whose extension names another kind than the one asked
+                    for is refused. OUT ending in / or naming a folder
+                    works as -d
+  -d, --output-dir=DIR  put each output into the folder DIR, under its
+                    usual name (the input's last name part, extended)
   -n, --no-clobber  skip an input whose output exists already
   -j, --jobs=N      convert (or, with --info, read) up to N inputs at once,
                     N from 1 to 64 (default 1); the lines come in the
@@ -307,6 +356,8 @@ on them.
       --format=F    write the container F instead: mkv, mp4 or ts (FILE.mkv,
                     ...), without re-encoding, from the first picture that
                     decodes; MP4 cannot go to standard output
+      --no-faststart  MP4: leave the index after the samples, as written,
+                    instead of moving it to the front for streaming
       --format=dvd  write a DVD-Video VOB FILE.vob and the dvdauthor control
                     file FILE.dvdauthor.xml beside it, for
                     `dvdauthor -x FILE.dvdauthor.xml` run in their folder
@@ -332,6 +383,11 @@ a file already there stays as it was when a conversion fails, is refused or
 is interrupted. Existing outputs are replaced unless -n is given; a device or
 FIFO named as the output is written in place.
 
+The command is refused whole (exit status 2), before anything is written,
+when two of its items would destroy one another's file: an input named twice
+(by any name of the same file), an input that is another input's output, an
+input that is its own output, or two inputs writing the same output.
+
 Messages go to standard error, one line per input, beginning with its name:
   converted to "OUT"             ended by a warning when the recording is cut
                                  short inside its last packet; with --demux
@@ -343,7 +399,6 @@ Messages go to standard error, one line per input, beginning with its name:
                                  (containers and --demux)
   WHAT is not DVD-Video; DVD needs ...; no output made     (--format dvd)
   cannot open|read|create|write|close "FILE": REASON (or the muxer's words)
-  refused: ...                   an input named twice, or the output of another
   skipped: "OUT" exists          with -n
   interrupted at byte N; ...     the unfinished output is removed
 The lines of converted recordings, and of those stopped at a damaged packet,
@@ -353,8 +408,8 @@ one for the whole batch). A batch of more than one input ends with a
 summary line.
 
 Exit status: 0 when every input converted whole (inputs skipped by -n
-included); 1 when any failed, was refused, stopped at a damaged packet or
-held no packets; 2 on a usage error. On SIGINT, SIGTERM or SIGHUP the
+included); 1 when any failed, stopped at a damaged packet or held no
+packets; 2 on a usage error or a refused command. On SIGINT, SIGTERM or SIGHUP the
 program ends by that signal once the unfinished outputs are removed. With
 --info: 0 when every file was read (damage is a finding, not a failure), 1
 when any could not be, 2 on a usage error.

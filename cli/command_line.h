@@ -24,6 +24,7 @@ struct CommandLine {
   bool demux = false;                // --demux: FILE.m2v and FILE.mp2
   std::optional<std::string> format; // --format mkv|mp4|ts|dvd
   std::optional<double> dvdChapters; // --dvd-chapters MIN: minutes between chapter marks
+  bool noFastStart = false;          // --no-faststart: an MP4's index after its samples
   bool noClobber = false;            // -n: skip an input whose output exists
   bool quiet = false;                // -q: errors only
   bool info = false;                 // --info: report on each recording, convert nothing
@@ -31,7 +32,9 @@ struct CommandLine {
   bool help = false;
   bool version = false;
   std::optional<std::string> output; // -o, with a single input only
-  unsigned jobs = 1;                 // -j: inputs converted (or reported on) at once
+  // -d DIR, or -o naming a folder: each output named as usual, placed in DIR
+  std::optional<std::string> outputDir;
+  unsigned jobs = 1; // -j: inputs converted (or reported on) at once
   bool jobsGiven = false;
   std::vector<std::string> inputs;
 
@@ -40,7 +43,8 @@ struct CommandLine {
 
 // Parses argv in the usual forms: "-o FILE", "-oFILE", "--output FILE",
 // "--output=FILE", flags grouped as "-nq", options anywhere among the inputs
-// until "--". On a usage error returns nothing and sets error.
+// until "--". An -o that names a folder (ending in "/", or an existing one)
+// is taken as -d. On a usage error returns nothing and sets error.
 std::optional<CommandLine> ParseCommandLine(int argc, const char* const* argv, std::string& error);
 
 // Whether the command writes DVD-Video: --format dvd, or an output ending in

@@ -17,11 +17,22 @@ struct LoadedModule {
   std::string failure; // why there is no entry
 };
 
+// The module lies beside the program in a build tree, and in the library
+// folder next to the program's folder once installed. Both are found from
+// where the running program is, never from where it was configured to go:
+// the package, cmake --install under another prefix and a tree unpacked
+// anywhere put the two in the same places relative to each other.
 LoadedModule Load() {
   LoadedModule loaded;
   std::error_code error;
-  const fs::path beside = fs::read_symlink("/proc/self/exe", error).parent_path() / kContainerModuleName;
-  const fs::path installed = fs::path(KORVANE_MODULE_DIR) / kContainerModuleName;
+  const fs::path program = fs::read_symlink("/proc/self/exe", error);
+  if (error) {
+    loaded.failure = "the container writer cannot be found: /proc/self/exe: " + error.message();
+    return loaded;
+  }
+  const fs::path programDir = program.parent_path();
+  const fs::path beside = programDir / kContainerModuleName;
+  const fs::path installed = (programDir / KORVANE_MODULE_DIR_FROM_PROGRAM / kContainerModuleName).lexically_normal();
   for (const fs::path& candidate : {beside, installed}) {
     if (!fs::exists(candidate, error))
       continue;
@@ -49,8 +60,9 @@ KorvaneCreateContainerOutputFn LoadModule() {
 
 } // namespace
 
-std::unique_ptr<UnitOutput> MakeContainerOutput(containers::ContainerFormat format, const std::string& path) {
-  UnitOutput* output = LoadModule()(static_cast<int>(format), path.c_str());
+std::unique_ptr<UnitOutput> MakeContainerOutput(containers::ContainerFormat format, const std::string& path,
+                                                bool fastStart) {
+  UnitOutput* output = LoadModule()(static_cast<int>(format), path.c_str(), fastStart ? kContainerFastStart : 0);
   if (!output)
     throw std::bad_alloc();
   return std::unique_ptr<UnitOutput>(output);

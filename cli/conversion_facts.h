@@ -19,18 +19,6 @@ struct FileFailure {
   std::string reason;  // in place of the system's, when the muxer refused
 };
 
-// Why an input was refused before anything was converted.
-struct Refusal {
-  enum class Kind {
-    OwnOutput,  // its output is the input itself
-    NamedTwice, // the same name came before
-    SameFileAs, // another name of the same file came before
-    OutputOf,   // another input of the command writes it
-  };
-  Kind kind = Kind::NamedTwice;
-  std::string other; // the output, the earlier name, or the other input
-};
-
 // What the DVD output made of the recording, or why it refused it.
 struct DvdFacts {
   std::optional<dvd::FormatRefusal> refusal; // NotForDvd: the rule broken; none: the VOB's name
@@ -52,7 +40,6 @@ struct ConversionFacts {
     NoMemory,       // the converter could not get its buffers: no output made
     NothingToWrite, // no picture that decodes, no audio frame: no container or demux output made
     NotForDvd,      // --format dvd: the recording is not what DVD-Video takes, see dvd; no output made
-    Refused,        // see refusal
     Skipped,        // -n and the output exists
     Interrupted,    // a signal stopped it; the unfinished output was removed
   };
@@ -61,7 +48,6 @@ struct ConversionFacts {
   std::string output;         // as named; "-" for standard output
   std::string audioOutput;    // the second output: the audio of --demux, the control file of --format dvd
   FileFailure failure;        // Failed
-  Refusal refusal;            // Refused
   InputEnd end;               // how reading ended, once the run has read
   std::uint64_t packets = 0;  // packets read
   bool partialOutput = false; // an output written in place (device, FIFO, standard output) holds part of the stream

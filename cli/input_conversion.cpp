@@ -134,7 +134,8 @@ void InputConversion::RunConversion(ConversionHost& host) {
   case OutputChoice::Kind::ProgramStream: m_outcome = RunProgramStream(host, m_readPath, m_writePath); return;
   case OutputChoice::Kind::ElementaryStream: m_outcome = RunElementaryStream(host, m_readPath, m_writePath); return;
   case OutputChoice::Kind::Container: {
-    const std::unique_ptr<UnitOutput> output = MakeContainerOutput(m_job.choice.container, m_writePath);
+    const std::unique_ptr<UnitOutput> output =
+        MakeContainerOutput(m_job.choice.container, m_writePath, m_job.choice.fastStart);
     const UnitRunResult result = RunAccessUnits(host, m_readPath, *output);
     m_outcome = result.outcome;
     m_nothingToWrite = !result.wroteUnits;

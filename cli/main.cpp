@@ -28,12 +28,18 @@ int UsageError(const std::string& error) {
 }
 
 int ConvertAll(const CommandLine& line) {
-  Console console(STDERR_FILENO, ::isatty(STDERR_FILENO) == 1, line.quiet);
   const auto start = std::chrono::steady_clock::now();
-  const std::vector<PlannedInput> plan = PlanBatch(line);
-  BatchTally tally = ConvertBatch(plan, line.jobs, console);
+  const BatchPlan plan = PlanBatch(line);
+  // Refused whole: converting the rest would still destroy a file the
+  // command names, whichever of the two came first.
+  if (plan.conflict) {
+    std::fprintf(stderr, "korvane-cli: %s; nothing converted\n", plan.conflict->c_str());
+    return kExitUsage;
+  }
+  Console console(STDERR_FILENO, ::isatty(STDERR_FILENO) == 1, line.quiet);
+  BatchTally tally = ConvertBatch(plan.inputs, line.jobs, console);
   tally.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  if (plan.size() > 1)
+  if (plan.inputs.size() > 1)
     console.Report(ComposeSummaryLine(tally), false);
   if (InterruptSignal() != 0)
     EndByInterruptSignal();

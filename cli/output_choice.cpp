@@ -22,26 +22,45 @@ OutputChoice ChooseOutput(const CommandLine& line) {
     choice.chapterInterval = std::llround(minutes * 60 * 90'000);
     return choice;
   }
+  std::optional<containers::ContainerFormat> format;
   if (line.format)
-    return {Kind::Container, *containers::FormatNamed(*line.format)};
-  if (line.output)
-    if (const auto format = containers::FormatOfExtension(*line.output))
-      return {Kind::Container, *format};
-  return {Kind::ProgramStream};
+    format = containers::FormatNamed(*line.format);
+  else if (line.output)
+    format = containers::FormatOfExtension(*line.output);
+  if (!format)
+    return {Kind::ProgramStream};
+  OutputChoice choice{Kind::Container, *format};
+  choice.fastStart = !line.noFastStart;
+  return choice;
 }
 
+namespace {
+
+// The name the output's extension is appended to: the input's, in the output
+// folder when there is one.
+std::string NamedAfter(const CommandLine& line, const std::string& input) {
+  if (!line.outputDir)
+    return input;
+  const auto slash = input.rfind('/');
+  const std::string name = slash == std::string::npos ? input : input.substr(slash + 1);
+  return line.outputDir->ends_with('/') ? *line.outputDir + name : *line.outputDir + "/" + name;
+}
+
+} // namespace
+
 std::vector<std::string> OutputPaths(const OutputChoice& choice, const CommandLine& line, const std::string& input) {
-  const std::string& base = line.output && choice.kind == Kind::Demux ? *line.output : input;
+  const std::string named = NamedAfter(line, input);
+  const std::string& base = line.output && choice.kind == Kind::Demux ? *line.output : named;
   if (choice.kind == Kind::Dvd) {
-    const std::string vob = line.output ? *line.output : DvdVobPath(input);
+    const std::string vob = line.output ? *line.output : DvdVobPath(named);
     return {vob, DvdControlPath(vob)};
   }
   if (line.output && choice.kind != Kind::Demux)
     return {*line.output};
   switch (choice.kind) {
-  case Kind::ProgramStream: return {ProgramStreamOutputPath(input)};
-  case Kind::ElementaryStream: return {ElementaryStreamOutputPath(input)};
-  case Kind::Container: return {input + "." + std::string(containers::FormatName(choice.container))};
+  case Kind::ProgramStream: return {ProgramStreamOutputPath(named)};
+  case Kind::ElementaryStream: return {ElementaryStreamOutputPath(named)};
+  case Kind::Container: return {named + "." + std::string(containers::FormatName(choice.container))};
   case Kind::Demux: return {DemuxVideoPath(base), DemuxAudioPath(base)};
   case Kind::Dvd: break;
   }

@@ -22,14 +22,16 @@ struct OutputChoice {
   Kind kind = Kind::ProgramStream;
   containers::ContainerFormat container = containers::ContainerFormat::Matroska; // Container
   std::int64_t chapterInterval = 0; // Dvd: 90 kHz ticks between chapter marks, 0 for the first only
+  bool fastStart = true;            // Container, MP4: the index in front of the samples
 };
 
 OutputChoice ChooseOutput(const CommandLine& line);
 
 // The files one input's conversion writes: the input name with the output's
-// extension appended, or the name -o gives (for --demux, the name that the
-// two extensions are appended to; for DVD, the VOB, beside which the control
-// file is named).
+// extension appended (in the -d folder, when given, under the input's last
+// name part), or the name -o gives (for --demux, the name that the two
+// extensions are appended to; for DVD, the VOB, beside which the control file
+// is named).
 std::vector<std::string> OutputPaths(const OutputChoice& choice, const CommandLine& line, const std::string& input);
 
 } // namespace korvane::cli

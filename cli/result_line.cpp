@@ -122,16 +122,6 @@ std::string DescribeFailure(const FileFailure& failure) {
   return text;
 }
 
-std::string DescribeRefusal(const Refusal& refusal) {
-  switch (refusal.kind) {
-  case Refusal::Kind::OwnOutput: return "refused: the output " + Quoted(refusal.other) + " is the input itself";
-  case Refusal::Kind::NamedTwice: return "refused: named twice";
-  case Refusal::Kind::SameFileAs: return "refused: the same file as " + Quoted(refusal.other);
-  case Refusal::Kind::OutputOf: return "refused: it is the output of " + Quoted(refusal.other);
-  }
-  return "refused";
-}
-
 std::string DescribeInterruption(const ConversionFacts& facts) {
   std::string text = "interrupted at byte " + std::to_string(facts.BytesRead());
   if (facts.partialOutput)
@@ -157,7 +147,6 @@ std::string DescribeResult(const ConversionFacts& facts) {
   case Result::NoMemory: return "not enough memory for the converter";
   case Result::NothingToWrite: return "holds no picture that can be decoded and no audio frame; no output made";
   case Result::NotForDvd: return DescribeDvdRefusal(facts.dvd) + "; no output made";
-  case Result::Refused: return DescribeRefusal(facts.refusal);
   case Result::Skipped: return "skipped: " + OutputName(facts) + " exists";
   case Result::Interrupted: return DescribeInterruption(facts);
   }

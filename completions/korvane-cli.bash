@@ -12,6 +12,10 @@ _korvane_cli() {
       _filedir
       return
       ;;
+    -d | --output-dir)
+      _filedir -d
+      return
+      ;;
     --format)
       mapfile -t COMPREPLY < <(compgen -W "mkv mp4 ts dvd" -- "$cur")
       return
@@ -27,7 +31,7 @@ _korvane_cli() {
   esac
   $split && return
 
-  local options="-o --output= -j --jobs= -n --no-clobber -q --quiet --m2v --format= --dvd-chapters= --demux --info --json -h --help --version --"
+  local options="-o --output= -d --output-dir= -j --jobs= -n --no-clobber -q --quiet --m2v --format= --dvd-chapters= --no-faststart --demux --info --json -h --help --version --"
   local word
   for word in "${words[@]:1:cword-1}"; do
     if [[ $word == -- ]]; then  # after "--" every word is an input

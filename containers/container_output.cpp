@@ -1,5 +1,7 @@
 #include "containers/container_output.h"
 
+#include "containers/read_back_io.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -77,6 +79,12 @@ bool ContainerOutput::Open() {
   m_context->pb = m_io.Context();
   m_context->flags |= AVFMT_FLAG_CUSTOM_IO;
   m_context->flush_packets = 0; // a write per block, not per packet
+  if (m_format == ContainerFormat::Mp4 && m_fastStart) {
+    // faststart opens the output again to read the samples back.
+    m_context->opaque = const_cast<std::string*>(&m_io.path());
+    m_context->io_open = &OpenReadBack;
+    m_context->io_close2 = &CloseReadBack;
+  }
 
   return true;
 }
@@ -96,6 +104,8 @@ void ContainerOutput::Begin(const streams::StreamSet& streams) {
   AVDictionary* options = nullptr;
   if (m_format == ContainerFormat::Matroska)
     av_dict_set(&options, "write_crc32", "0", 0); // optional elements, and half the muxer's time
+  if (m_format == ContainerFormat::Mp4 && m_fastStart)
+    av_dict_set(&options, "movflags", "+faststart", 0);
   const int written = avformat_write_header(m_context, &options);
   av_dict_free(&options);
   Check(written, "the muxer refused the streams");
@@ -120,6 +130,7 @@ void ContainerOutput::AddVideo(const streams::VideoStream& video) {
   m_video->r_frame_rate = m_video->avg_frame_rate;
   m_framePeriod = codec::FramePeriodTicks(rate);
   m_video->time_base = kTicks;
+  m_video->disposition = AV_DISPOSITION_DEFAULT;
   // The sequence header and its extensions, as the decoder's set-up data.
   const std::size_t size = video.sequenceHeader.size();
   codec.extradata = static_cast<std::uint8_t*>(av_mallocz(size + AV_INPUT_BUFFER_PADDING_SIZE));
@@ -141,6 +152,7 @@ void ContainerOutput::AddAudio(const streams::AudioStream& audio) {
   codec.frame_size = static_cast<int>(audio.format.samplesPerFrame);
   codec.bit_rate = audio.format.bitRate;
   m_audio->time_base = kTicks;
+  m_audio->disposition = AV_DISPOSITION_DEFAULT;
 }
 
 void ContainerOutput::WritePicture(const streams::Picture& picture) {

@@ -21,11 +21,15 @@ namespace korvane::containers {
 // marked as key frames (Matroska cues, MP4 sync samples, TS random access
 // points). Time stamps go in as 90 kHz ticks; a time line that begins below
 // zero is moved up as a whole by the muxer, so audio and video keep their
-// offset. Throws FileError when the file fails, ContainerError when the muxer
-// refuses.
+// offset. Both tracks carry the default flag, which players look at to pick
+// the tracks to play. An MP4 has its index in front of the samples when
+// fastStart is asked (media servers stream it before it has loaded), at the
+// cost of reading the samples back once and writing them again. Throws
+// FileError when the file fails, ContainerError when the muxer refuses.
 class ContainerOutput final : public UnitOutput, private streams::AccessUnitSink {
 public:
-  ContainerOutput(ContainerFormat format, std::string path) : m_format(format), m_io(std::move(path)) {}
+  ContainerOutput(ContainerFormat format, std::string path, bool fastStart)
+      : m_format(format), m_fastStart(fastStart), m_io(std::move(path)) {}
   ~ContainerOutput() override;
   ContainerOutput(const ContainerOutput&) = delete;
   ContainerOutput& operator=(const ContainerOutput&) = delete;
@@ -49,6 +53,7 @@ private:
   void Release() noexcept;
 
   ContainerFormat m_format;
+  bool m_fastStart;
   DescriptorIo m_io;
   AVFormatContext* m_context = nullptr;
   AVPacket* m_packet = nullptr;

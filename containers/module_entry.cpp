@@ -9,13 +9,13 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
-extern "C" __attribute__((visibility("default"))) korvane::UnitOutput* KorvaneCreateContainerOutput(int format,
-                                                                                                    const char* path) {
+extern "C" __attribute__((visibility("default"))) korvane::UnitOutput*
+KorvaneCreateContainerOutput(int format, const char* path, int options) {
   // korvane-cli says in one line per input what became of it; the muxers'
   // own log lines would come between. Set once: outputs may be made on
   // several threads at once.
   static std::once_flag quieted;
   std::call_once(quieted, [] { av_log_set_level(AV_LOG_QUIET); });
-  return new (std::nothrow)
-      korvane::containers::ContainerOutput(static_cast<korvane::containers::ContainerFormat>(format), path);
+  return new (std::nothrow) korvane::containers::ContainerOutput(
+      static_cast<korvane::containers::ContainerFormat>(format), path, (options & kContainerFastStart) != 0);
 }

@@ -11,10 +11,14 @@ class UnitOutput;
 
 extern "C" {
 // A new ContainerOutput of the format (its ContainerFormat value) writing to
-// path; the caller deletes it. Null when no memory is left.
-using KorvaneCreateContainerOutputFn = korvane::UnitOutput* (*)(int format, const char* path);
-korvane::UnitOutput* KorvaneCreateContainerOutput(int format, const char* path);
+// path, with the options below or'ed; the caller deletes it. Null when no
+// memory is left.
+using KorvaneCreateContainerOutputFn = korvane::UnitOutput* (*)(int format, const char* path, int options);
+korvane::UnitOutput* KorvaneCreateContainerOutput(int format, const char* path, int options);
 }
+
+// MP4: the index in front of the samples.
+inline constexpr int kContainerFastStart = 1;
 
 inline constexpr const char* kContainerModuleEntry = "KorvaneCreateContainerOutput";
 inline constexpr const char* kContainerModuleName = "korvane-containers.so";

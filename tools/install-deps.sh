@@ -14,6 +14,7 @@ packages=(
   dvdauthor                          # the DVD authoring tool that the DVD output's VOBs are tested with
   xvfb xauth                         # a virtual display for the dialog's screenshot
   scdoc librsvg2-bin dpkg-dev        # manual pages, icons, the package's dependencies (dpkg-shlibdeps)
+  file                               # CPack's Debian generator asks it what each packaged file is
   desktop-file-utils appstream       # checks of the desktop files: launcher entry and metainfo validators,
   shared-mime-info libglib2.0-bin    # the MIME database and GIO's view of it,
   man-db bash-completion zsh         # the manual pages rendered, completion as the shells run it

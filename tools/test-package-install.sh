@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian package into a clean Debian 12 root and converts the
-# sample recording there: the package's dependencies must be enough on a machine
+# sample recording there into every kind of output (program stream, --m2v,
+# --demux, Matroska, MP4, MPEG-TS) and reports on it (--info): the package's
+# dependencies and the places it puts its files must be enough on a machine
 # that has never seen the build.
 #
 # Usage: tools/test-package-install.sh [BUILD_DIR]
@@ -97,14 +99,38 @@ for program in korvane korvane-cli; do
   fi
 done
 in_root korvane-cli --version
-in_root korvane-cli /tmp/recording.pva
+in_root korvane-cli --info /tmp/recording.pva >/dev/null
+# Every kind of output, each told by its first bytes (the root has no ffprobe).
+bytes_at() { od -An -tx1 -j "$2" -N "$3" "$root/tmp/$1" | tr -d ' \n'; }
+expect() {
+  local file=$1 offset=$2 want=$3
+  if [[ $(bytes_at "$file" "$offset" $((${#want} / 2))) != "$want" ]]; then
+    echo "test-package-install: $file does not hold what its kind begins with ($want at byte $offset)" >&2
+    exit 1
+  fi
+}
+in_root korvane-cli -q /tmp/recording.pva
+expect recording.pva.mpg 0 000001ba
 end_code=$(tail -c 4 "$root/tmp/recording.pva.mpg" | od -An -tx1 | tr -d ' \n')
 if [[ "$end_code" != 000001b9 ]]; then
   echo "test-package-install: the conversion did not end with the program end code" >&2
   exit 1
 fi
+in_root korvane-cli -q --m2v /tmp/recording.pva
+expect recording.pva.m2v 0 000001b3
+in_root korvane-cli -q --demux -o /tmp/demuxed /tmp/recording.pva
+expect demuxed.m2v 0 000001b3
+expect demuxed.mp2 0 ff
+in_root korvane-cli -q -o /tmp/recording.mkv /tmp/recording.pva
+expect recording.mkv 0 1a45dfa3
+in_root korvane-cli -q -o /tmp/recording.mp4 /tmp/recording.pva
+expect recording.mp4 4 66747970 # "ftyp"
+in_root korvane-cli -q -o /tmp/recording.ts /tmp/recording.pva
+expect recording.ts 0 47
+expect recording.ts 188 47
 IN_NAMESPACE
 
 rm -rf --one-file-system "$root"
 ((status == 0)) || fail "see the lines above"
-echo "test-package-install: the package installed into a clean Debian 12 root and converted $sample there"
+echo "test-package-install: the package installed into a clean Debian 12 root and converted $sample there" \
+  "to every kind of output"

@@ -1,5 +1,5 @@
-"""Several inputs in one command: conflicts between them are refused before anything is
-converted, -n skips what exists, and a summary line closes the batch. With -j several inputs
+"""Several inputs in one command: conflicts between them refuse the command before anything is
+written, -n skips what exists, and a summary line closes the batch. With -j several inputs
 convert at once, with the same outputs, lines, summary and exit status as one at a time."""
 
 import os
@@ -15,40 +15,98 @@ SAMPLE_BYTES = SAMPLE.read_bytes()
 
 
 class Conflicts(CliCase):
-    # (case, files, links, arguments, exit status, lines without the summary, files afterwards)
+    """Two items of one command that would destroy one another's file refuse the whole command
+    before anything is written, whatever their order and however the file is named."""
+
+    # (case, files, symbolic links, hard links, options, inputs, the names the line must quote)
     CASES = [
-        ("an earlier output named after its input", {"t2.pva": REC, "t2.pva.mpg": OLD}, {},
-         ["t2.pva", "t2.pva.mpg"], 1,
-         ['t2.pva: converted to "t2.pva.mpg"; 0.120 s', 't2.pva.mpg: refused: it is the output of "t2.pva"'],
-         ["t2.pva", "t2.pva.mpg"]),
-        ("an earlier output named before its input", {"t2.pva": REC, "t2.pva.mpg": OLD}, {},
-         ["t2.pva.mpg", "t2.pva"], 1,
-         ['t2.pva.mpg: refused: it is the output of "t2.pva"', 't2.pva: converted to "t2.pva.mpg"; 0.120 s'],
-         ["t2.pva", "t2.pva.mpg"]),
-        ("named twice", {"a.pva": REC}, {}, ["a.pva", "a.pva"], 1,
-         ['a.pva: converted to "a.pva.mpg"; 0.120 s', "a.pva: refused: named twice"], ["a.pva", "a.pva.mpg"]),
-        ("another name of the same file", {"a.pva": REC}, {"b.pva": "a.pva"}, ["a.pva", "./b.pva"], 1,
-         ['a.pva: converted to "a.pva.mpg"; 0.120 s', './b.pva: refused: the same file as "a.pva"'],
-         ["a.pva", "a.pva.mpg", "b.pva"]),
-        ("the output is the input through a link", {"a.pva": REC}, {"out.mpg": "a.pva"}, ["-o", "out.mpg", "a.pva"],
-         1, ['a.pva: refused: the output "out.mpg" is the input itself'], ["a.pva", "out.mpg"]),
-        ("no-clobber", {"a.pva": REC, "a.pva.mpg": OLD, "b.pva": REC}, {}, ["-n", "a.pva", "b.pva"], 0,
+        ("an earlier output named as an input", {"t2.pva": REC, "t2.pva.mpg": OLD}, {}, {}, [],
+         ["t2.pva", "t2.pva.mpg"], ("t2.pva.mpg", "t2.pva")),
+        ("the earlier output as ./", {"t2.pva": REC, "t2.pva.mpg": OLD}, {}, {}, [],
+         ["t2.pva", "./t2.pva.mpg"], ("./t2.pva.mpg", "t2.pva")),
+        ("the earlier output through a symbolic link", {"t2.pva": REC, "t2.pva.mpg": OLD}, {"s.mpg": "t2.pva.mpg"},
+         {}, [], ["t2.pva", "s.mpg"], ("s.mpg", "t2.pva")),
+        ("the earlier output through a hard link", {"t2.pva": REC, "t2.pva.mpg": OLD}, {}, {"h.mpg": "t2.pva.mpg"},
+         [], ["t2.pva", "h.mpg"], ("h.mpg", "t2.pva")),
+        ("named twice", {"a.pva": REC}, {}, {}, [], ["a.pva", "a.pva"], ("a.pva",)),
+        ("named twice, once as ./", {"a.pva": REC}, {}, {}, [], ["a.pva", "./a.pva"], ("./a.pva", "a.pva")),
+        ("named twice through a symbolic link", {"a.pva": REC}, {"b.pva": "a.pva"}, {}, [], ["a.pva", "b.pva"],
+         ("b.pva", "a.pva")),
+        ("named twice through a hard link", {"a.pva": REC}, {}, {"b.pva": "a.pva"}, [], ["a.pva", "b.pva"],
+         ("b.pva", "a.pva")),
+        ("the output is the input through a link", {"a.pva": REC}, {"out.mpg": "a.pva"}, {}, ["-o", "out.mpg"],
+         ["a.pva"], ("out.mpg", "a.pva")),
+        ("two inputs write one output in the output folder", {"a/x.pva": REC, "b/x.pva": REC, "out/x.pva.mpg": OLD},
+         {}, {}, ["-d", "out"], ["a/x.pva", "b/x.pva"], ("a/x.pva", "b/x.pva", "out/x.pva.mpg")),
+    ]
+
+    def prepare(self, files, links, hard_links):
+        """Makes the folder's files; all of them, by path, with their content."""
+        self.new_folder()
+        for file, data in files.items():
+            self.write(file, data)
+        for link, target in links.items():
+            os.symlink(target, self.dir / link)
+        for link, target in hard_links.items():
+            os.link(self.dir / target, self.dir / link)
+        return self.snapshot()
+
+    def snapshot(self):
+        return {path.relative_to(self.dir): path.read_bytes() for path in self.dir.rglob("*") if path.is_file()}
+
+    def test_cases_in_either_order_one_at_a_time_and_at_once(self):
+        for name, files, links, hard_links, options, inputs, named in self.CASES:
+            for order in (inputs, inputs[::-1]):
+                for jobs in ("1", "2"):
+                    with self.subTest(name, order=order, jobs=jobs):
+                        before = self.prepare(files, links, hard_links)
+                        result = self.cli("-j", jobs, *options, *order)
+                        self.assertEqual(result.returncode, 2, result.stderr)
+                        lines = result.stderr.splitlines()
+                        self.assertEqual(len(lines), 1, result.stderr)
+                        self.assertRegex(lines[0], r"^korvane-cli: .*; nothing converted$")
+                        for item in named:
+                            self.assertIn(f'"{item}"', lines[0])
+                        self.assertEqual(self.snapshot(), before, "nothing is written")
+
+    def test_the_lines_say_what_is_wrong(self):
+        cases = [
+            (["t2.pva", "t2.pva.mpg"], '"t2.pva.mpg" is the output of "t2.pva"'),
+            (["t2.pva.mpg", "t2.pva"], '"t2.pva.mpg" is the output of "t2.pva"'),
+            (["t2.pva", "t2.pva"], '"t2.pva" is named twice'),
+            (["t2.pva", "./t2.pva"], '"./t2.pva" is the same file as "t2.pva"'),
+        ]
+        self.prepare({"t2.pva": REC, "t2.pva.mpg": OLD}, {}, {})
+        for args, line in cases:
+            with self.subTest(args=args):
+                self.assertEqual(self.cli("-q", *args).stderr, f"korvane-cli: {line}; nothing converted\n")
+
+    def test_a_whole_folder_of_earlier_outputs_is_refused_and_left_alone(self):
+        # "korvane-cli *" where earlier outputs lie beside the recordings.
+        for name in ("x.pva", "y.pva"):
+            self.write(name, REC)
+            self.write(name + ".mpg", OLD)
+        result = self.cli(*self.listing())
+        self.assertEqual(result.stderr, 'korvane-cli: "x.pva.mpg" is the output of "x.pva"; nothing converted\n')
+        self.assertEqual(result.returncode, 2)
+        self.assertEqual(self.listing(), ["x.pva", "x.pva.mpg", "y.pva", "y.pva.mpg"])
+        self.assertEqual(self.read("x.pva.mpg"), OLD)
+
+    # (case, files, arguments, exit status, lines without the summary, files afterwards)
+    RESULTS = [
+        ("no-clobber", {"a.pva": REC, "a.pva.mpg": OLD, "b.pva": REC}, ["-n", "a.pva", "b.pva"], 0,
          ['a.pva: skipped: "a.pva.mpg" exists', 'b.pva: converted to "b.pva.mpg"; 0.120 s'],
          ["a.pva", "a.pva.mpg", "b.pva", "b.pva.mpg"]),
-        ("no-clobber, quiet", {"a.pva": REC, "a.pva.mpg": OLD}, {}, ["-nq", "a.pva"], 0, [], ["a.pva", "a.pva.mpg"]),
-        ("a failure does not stop the batch", {"a.pva": REC, "c.pva": REC}, {}, ["a.pva", "b.pva", "c.pva"], 1,
+        ("no-clobber, quiet", {"a.pva": REC, "a.pva.mpg": OLD}, ["-nq", "a.pva"], 0, [], ["a.pva", "a.pva.mpg"]),
+        ("a failure does not stop the batch", {"a.pva": REC, "c.pva": REC}, ["a.pva", "b.pva", "c.pva"], 1,
          ['a.pva: converted to "a.pva.mpg"; 0.120 s', 'b.pva: cannot open "b.pva": No such file or directory',
           'c.pva: converted to "c.pva.mpg"; 0.120 s'], ["a.pva", "a.pva.mpg", "c.pva", "c.pva.mpg"]),
     ]
 
-    def test_cases(self):
-        for name, files, links, args, status, lines, listing in self.CASES:
+    def test_items_without_conflict(self):
+        for name, files, args, status, lines, listing in self.RESULTS:
             with self.subTest(name):
-                self.new_folder()
-                for file, data in files.items():
-                    self.write(file, data)
-                for link, target in links.items():
-                    os.symlink(target, self.dir / link)
+                self.prepare(files, {}, {})
                 result = self.cli(*args)
                 said = result.stderr.splitlines()
                 self.assertEqual(said[:len(lines)], lines)
@@ -56,18 +114,6 @@ class Conflicts(CliCase):
                 self.assertEqual(self.listing(), listing)
                 if "a.pva.mpg" in files:
                     self.assertEqual(self.read("a.pva.mpg"), OLD, "a skipped input's output is kept")
-
-    def test_a_whole_folder_leaves_earlier_outputs_alone(self):
-        # "korvane-cli *" where earlier outputs lie beside the recordings.
-        for name in ("x.pva", "y.pva"):
-            self.write(name, REC)
-            self.write(name + ".mpg", OLD)
-        result = self.cli(*self.listing())
-        self.assertEqual(result.stderr.splitlines()[:4], [
-            'x.pva: converted to "x.pva.mpg"; 0.120 s', 'x.pva.mpg: refused: it is the output of "x.pva"',
-            'y.pva: converted to "y.pva.mpg"; 0.120 s', 'y.pva.mpg: refused: it is the output of "y.pva"'])
-        self.assertEqual(self.listing(), ["x.pva", "x.pva.mpg", "y.pva", "y.pva.mpg"], "no .mpg.mpg")
-        self.assertEqual(result.returncode, 1)
 
 
 class Summary(CliCase):
@@ -84,7 +130,7 @@ class Summary(CliCase):
     def test_one_input_has_no_summary_and_quiet_has_none(self):
         self.write("a.pva", REC)
         self.assertEqual(self.cli("a.pva").stderr, 'a.pva: converted to "a.pva.mpg"; 0.120 s\n')
-        self.assertEqual(self.cli("-q", "a.pva", "a.pva").stderr, "a.pva: refused: named twice\n")
+        self.assertEqual(self.cli("-q", "b.pva").stderr, 'b.pva: cannot open "b.pva": No such file or directory\n')
 
 
 class AtOnce(CliCase):
@@ -101,7 +147,7 @@ class AtOnce(CliCase):
         "again.pva": SAMPLE_BYTES[: len(SAMPLE_BYTES) // 2],
     }
     INPUTS = ["whole.pva", "long.pva", "cut.pva", "damaged.pva", "picture.png", "missing.pva", "empty.pva",
-              "kept.pva", "whole.pva", "again.pva"]
+              "kept.pva", "again.pva"]
 
     def run_batch(self, jobs, mode):
         """Exit status, standard error without the batch's time, and every file afterwards."""
@@ -122,7 +168,7 @@ class AtOnce(CliCase):
                 status, stderr, files = self.run_batch(1, mode)
                 self.assertEqual(status, 1)
                 self.assertEqual(SUMMARY.fullmatch(stderr.splitlines()[-1].replace("(time)", "0.0 s")).groups()[:3],
-                                 ("4", "5", "1"), stderr)
+                                 ("4", "4", "1"), stderr)
                 for jobs in (2, 3):
                     self.assertEqual(self.run_batch(jobs, mode), (status, stderr, files), f"-j {jobs}")
 

@@ -2,6 +2,8 @@
 what the lines say, which outputs a pipe takes, and that nothing is left behind when there is
 nothing to write. What the outputs hold is checked end to end (ctest -L containers)."""
 
+import json
+import subprocess
 import unittest
 
 from cli_support import SAMPLE, CliCase, recording
@@ -13,6 +15,25 @@ TS_SYNC = 0x47
 
 def is_mp4(data):
     return data[4:8] == b"ftyp"
+
+
+def top_level_boxes(data):
+    """The types of an MP4's top-level boxes, in file order (ISO/IEC 14496-12)."""
+    boxes, at = [], 0
+    while at + 8 <= len(data):
+        size, kind = int.from_bytes(data[at:at + 4], "big"), data[at + 4:at + 8].decode("latin-1")
+        if size == 1:
+            size = int.from_bytes(data[at + 8:at + 16], "big")
+        boxes.append(kind)
+        if size < 8:
+            break
+        at += size
+    return boxes
+
+
+def ffprobe(path, *entries):
+    return json.loads(subprocess.run(["ffprobe", "-v", "error", "-of", "json", *entries, str(path)],
+                                     capture_output=True, text=True, check=True).stdout)
 
 
 class ChoosingTheOutput(CliCase):
@@ -36,10 +57,33 @@ class ChoosingTheOutput(CliCase):
                 self.assertEqual(self.cli("-o", out, "rec.pva").returncode, 0)
                 self.assertTrue(looks_right(self.read(out)))
 
-    def test_format_wins_over_the_extension(self):
+    def test_a_format_that_the_extension_contradicts_is_refused(self):
         self.write("rec.pva", SAMPLE_BYTES)
-        self.assertEqual(self.cli("--format", "ts", "-o", "out.mkv", "rec.pva").returncode, 0)
-        self.assertEqual(self.read("out.mkv")[0], TS_SYNC)
+        result = self.cli("--format", "ts", "-o", "out.mkv", "rec.pva")
+        self.assertEqual(result.returncode, 2)
+        self.assertEqual(self.listing(), ["rec.pva"])
+
+
+class WhatPlayersLookAt(CliCase):
+    def test_both_matroska_tracks_carry_the_default_flag(self):
+        self.write("rec.pva", SAMPLE_BYTES)
+        self.assertEqual(self.cli("-o", "a.mkv", "rec.pva").returncode, 0)
+        streams = ffprobe(self.dir / "a.mkv", "-show_entries", "stream=codec_type:stream_disposition=default")
+        self.assertEqual([(s["codec_type"], s["disposition"]["default"]) for s in streams["streams"]],
+                         [("video", 1), ("audio", 1)])
+
+    def test_mp4_has_its_index_in_front_unless_asked_otherwise(self):
+        self.write("rec.pva", SAMPLE_BYTES)
+        self.assertEqual(self.cli("-o", "front.mp4", "rec.pva").returncode, 0)
+        self.assertEqual(self.cli("--no-faststart", "--format", "mp4", "-o", "back.mp4", "rec.pva").returncode, 0)
+        front, back = top_level_boxes(self.read("front.mp4")), top_level_boxes(self.read("back.mp4"))
+        self.assertLess(front.index("moov"), front.index("mdat"), front)
+        self.assertLess(back.index("mdat"), back.index("moov"), back)
+        # The samples moved behind the index are the same samples, with the same times.
+        packets = [ffprobe(self.dir / name, "-show_entries", "packet=stream_index,pts,dts,size,flags")
+                   for name in ("front.mp4", "back.mp4")]
+        self.assertEqual(packets[0], packets[1])
+        self.assertGreater(len(packets[0]["packets"]), 200)
 
 
 class Demux(CliCase):
@@ -71,7 +115,9 @@ class Demux(CliCase):
         self.write("a.pva", SAMPLE_BYTES)
         self.write("a.pva.mp2", SAMPLE_BYTES)
         result = self.cli("--demux", "a.pva", "a.pva.mp2")
-        self.assertIn('a.pva.mp2: refused: it is the output of "a.pva"', result.stderr)
+        self.assertEqual((result.returncode, result.stderr),
+                         (2, 'korvane-cli: "a.pva.mp2" is the output of "a.pva"; nothing converted\n'))
+        self.assertEqual(self.listing(), ["a.pva", "a.pva.mp2"])
 
 
 class NothingToWrite(CliCase):
@@ -112,8 +158,10 @@ class UsageErrors(CliCase):
         (["--demux", "--m2v", "rec.pva"], "--m2v, --demux and --format each choose the output: give one of them"),
         (["--demux", "--format", "mkv", "rec.pva"],
          "--m2v, --demux and --format each choose the output: give one of them"),
+        (["--no-faststart", "--format", "mkv", "rec.pva"], "--no-faststart goes with the MP4 output"),
+        (["--no-faststart", "rec.pva"], "--no-faststart goes with the MP4 output"),
         (["--info", "--demux", "rec.pva"],
-         "--info converts nothing: it takes neither --m2v, --demux, --format, --dvd-chapters, -o nor -n"),
+         "--info converts nothing: it takes neither --m2v, --demux, --format, --dvd-chapters, -o, -d nor -n"),
     ]
 
     def test_each_is_refused_with_status_2(self):

@@ -2,7 +2,7 @@
 
 import unittest
 
-from cli_support import CliCase, recording
+from cli_support import SAMPLE, CliCase, recording
 
 REC = recording()
 
@@ -81,6 +81,18 @@ class UsageErrors(CliCase):
         # At most one input may use standard input or output, -j or not.
         (["-j", "2", "-o", "-", "rec.pva", "rec.pva"], "-o takes a single input file"),
         (["-j", "2", "-", "rec.pva"], "reading standard input (-) needs -o FILE, or -o - for standard output"),
+        # The output folder.
+        (["-d", "nodir", "rec.pva"], 'the output folder "nodir" is not a folder that exists'),
+        (["-o", "nodir/", "rec.pva"], 'the output folder "nodir/" is not a folder that exists'),
+        (["-d", "rec.pva", "rec.pva"], 'the output folder "rec.pva" is not a folder that exists'),
+        (["-d", ".", "-o", "x.mpg", "rec.pva"], "-o and -d both name where the outputs go: give one of them"),
+        (["-d", ".", "-d", ".", "rec.pva"], "-d given more than once"),
+        (["--output-dir=", "rec.pva"], "-d needs a folder"),
+        (["rec.pva", "-d"], "option -d needs a folder"),
+        (["-o", "./", "rec.pva", "rec.pva"],
+         "-o takes a single input file; -d FOLDER puts the outputs of several into a folder"),
+        (["--info", "-d", ".", "rec.pva"],
+         "--info converts nothing: it takes neither --m2v, --demux, --format, --dvd-chapters, -o, -d nor -n"),
     ]
 
     def test_cases(self):
@@ -91,8 +103,67 @@ class UsageErrors(CliCase):
                 self.assertEqual(result.returncode, 2)
                 self.assertEqual(result.stderr.splitlines()[:2], [
                     f"korvane-cli: {error}",
-                    "Usage: korvane-cli [-n] [-q] [-j N] [--m2v | --demux | --format mkv|mp4|ts|dvd] [-o OUT] FILE..."])
+                    "Usage: korvane-cli [-n] [-q] [-j N] [--m2v | --demux | --format mkv|mp4|ts|dvd] [-o OUT | -d DIR] "
+                    "FILE..."])
                 self.assertEqual(self.listing(), ["rec.pva"], "nothing written")
+
+
+
+class OutputNameAgainstKind(CliCase):
+    """An output whose extension names another kind of file than the one the command writes is a
+    usage error that names both; a name the table does not know is taken for the program stream
+    and --m2v only."""
+
+    # (options, -o, what the error says the name is, or None when the command is taken)
+    CASES = [
+        (["--m2v"], "v.mkv", "a Matroska file"),
+        (["--m2v"], "v.mpg", "an MPEG program stream"),
+        (["--format", "mkv"], "y.mp4", "an MP4 file"),
+        (["--format", "mp4"], "y.MKV", "a Matroska file"),
+        (["--format", "ts"], "y.mkv", "a Matroska file"),
+        (["--format", "dvd"], "y.mpg", "an MPEG program stream"),
+        (["--format", "mkv"], "y.webm", "a WebM file"),
+        ([], "y.avi", "an AVI file"),
+        ([], "y.m2v", "an MPEG video elementary stream"),
+        ([], "y.mp2", "an MPEG audio stream"),
+        ([], "y.pva", "a PVA recording"),
+        (["--format", "mkv"], "y.film", "is not named as the output's kind"),
+        (["--format", "dvd"], "y.film", "is not named as the output's kind"),
+        # Taken: the kind's own names, any case, names without an extension, unknown ones for the
+        # program stream and --m2v, and --demux, which appends its own extensions.
+        (["--m2v"], "v.M2V", None),
+        (["--m2v"], "v.es", None),
+        (["--m2v"], "video", None),
+        ([], "y.film", None),
+        ([], "y.MPEG", None),
+        ([], "sub.d/y", None),
+        (["--format", "mkv"], "y.mkv", None),
+        (["--format", "mp4"], "y.m4v", None),
+        (["--format", "ts"], "out", None),
+        (["--demux"], "y.avi", None),
+    ]
+
+    def test_cases(self):
+        for options, output, error in self.CASES:
+            with self.subTest(options=options, output=output):
+                self.new_folder()
+                self.write("rec.pva", SAMPLE.read_bytes())
+                (self.dir / "sub.d").mkdir()
+                result = self.cli(*options, "-o", output, "rec.pva")
+                if error is None:
+                    self.assertEqual(result.returncode, 0, result.stderr)
+                    continue
+                self.assertEqual(result.returncode, 2)
+                line = result.stderr.splitlines()[0]
+                self.assertTrue(line.startswith(f'korvane-cli: -o "{output}" '), line)
+                self.assertIn(error, line)
+                self.assertIn(options[0] if options else "program stream", line, "the kind asked for")
+                self.assertEqual(self.listing(), ["rec.pva", "sub.d"], "nothing written")
+
+    def test_conversions_that_name_their_output_rightly_are_unchanged(self):
+        self.write("rec.pva", REC)
+        self.assertEqual(self.cli("-o", "a.mpg", "rec.pva").stderr, 'rec.pva: converted to "a.mpg"; 0.120 s\n')
+        self.assertEqual(self.cli("--m2v", "-o", "a.m2v", "rec.pva").returncode, 0)
 
 
 if __name__ == "__main__":

@@ -12,7 +12,7 @@ import threading
 import time
 import unittest
 
-from cli_support import CLI, CliCase, large_recording, pattern, recording
+from cli_support import CLI, SAMPLE, CliCase, large_recording, pattern, recording
 
 KEEP = pattern(1_000_000, 9)  # what the user already had at the output path
 REC = recording()
@@ -34,12 +34,12 @@ class ExistingOutputIsKept(CliCase):
         ("empty", {"empty.pva": b""}, ["-o", "keep.mpg", "empty.pva"], 1, "empty.pva: holds no PVA packets", None),
         ("missing input", {}, ["-o", "keep.mpg", "nosuch.pva"], 1,
          'nosuch.pva: cannot open "nosuch.pva": No such file or directory', None),
-        ("refused: the output is the input", {}, ["-o", "keep.mpg", "keep.mpg"], 1,
-         'keep.mpg: refused: the output "keep.mpg" is the input itself', None),
+        ("refused: the output is the input", {}, ["-o", "keep.mpg", "keep.mpg"], 2,
+         'korvane-cli: the output "keep.mpg" of "keep.mpg" is the input itself; nothing converted', None),
         ("write fails", {"rec.pva": large_recording(2)}, ["-o", "keep.mpg", "rec.pva"], 1,
          'rec.pva: cannot write "keep.mpg": File too large', 600_000),
-        ("write fails, elementary stream", {"rec.pva": large_recording(2)}, ["--m2v", "-o", "keep.mpg", "rec.pva"],
-         1, 'rec.pva: cannot write "keep.mpg": File too large', 600_000),
+        ("write fails, elementary stream", {"rec.pva": large_recording(2)}, ["--m2v", "-o", "keep.m2v", "rec.pva"],
+         1, 'rec.pva: cannot write "keep.m2v": File too large', 600_000),
         ("skipped", {"rec.pva": REC}, ["-n", "-o", "keep.mpg", "rec.pva"], 0,
          'rec.pva: skipped: "keep.mpg" exists', None),
     ]
@@ -48,14 +48,15 @@ class ExistingOutputIsKept(CliCase):
         for name, files, args, status, line, size_limit in self.CASES:
             with self.subTest(name):
                 self.new_folder()
-                self.write("keep.mpg", KEEP)
+                kept = args[args.index("-o") + 1]
+                self.write(kept, KEEP)
                 for file, data in files.items():
                     self.write(file, data)
                 before = self.listing()
                 result = self.cli(*args, preexec_fn=limit_file_size(size_limit) if size_limit else None)
                 self.assertEqual(result.stderr, line + "\n")
                 self.assertEqual(result.returncode, status)
-                self.assertEqual(self.read("keep.mpg"), KEEP)
+                self.assertEqual(self.read(kept), KEEP)
                 self.assertEqual(self.listing(), before, "no temporary file is left")
 
     def test_no_partial_file_under_a_new_name(self):
@@ -221,6 +222,54 @@ class Replacing(CliCase):
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual(received, [self.convert_file("rec.pva")])
         self.assertTrue(stat.S_ISFIFO((self.dir / "out.fifo").lstat().st_mode))
+
+
+
+class OutputFolder(CliCase):
+    """-d FOLDER, and -o naming a folder for one input: each output under its usual name in the
+    folder, for every kind of output and with -j, and nothing beside the inputs (which may lie on
+    read-only media)."""
+
+    # (options, the outputs of in/rec.pva)
+    MODES = [
+        ([], ["rec.pva.mpg"]),
+        (["--m2v"], ["rec.pva.m2v"]),
+        (["--demux"], ["rec.pva.m2v", "rec.pva.mp2"]),
+        (["--format", "mkv"], ["rec.pva.mkv"]),
+        (["--format", "mp4"], ["rec.pva.mp4"]),
+        (["--format", "ts"], ["rec.pva.ts"]),
+    ]
+    WAYS = [["-d", "out"], ["--output-dir=out/"], ["-o", "out/"], ["-o", "out"]]
+
+    def test_every_kind_of_output_goes_into_the_folder(self):
+        sample = SAMPLE.read_bytes()
+        for options, outputs in self.MODES:
+            for way in self.WAYS:
+                with self.subTest(options=options, way=way):
+                    self.new_folder()
+                    self.write("in/rec.pva", sample)
+                    (self.dir / "out").mkdir()
+                    result = self.cli("-q", *options, *way, "in/rec.pva")
+                    self.assertEqual((result.returncode, result.stderr), (0, ""))
+                    self.assertEqual(sorted(os.listdir(self.dir / "out")), outputs)
+                    self.assertEqual(os.listdir(self.dir / "in"), ["rec.pva"])
+
+    def test_a_batch_at_once_puts_each_output_in_the_folder(self):
+        self.write("a.pva", REC)
+        self.write("in/b.pva", REC)
+        (self.dir / "out").mkdir()
+        result = self.cli("-j", "2", "-d", "out", "a.pva", "in/b.pva")
+        self.assertEqual(result.stderr.splitlines()[:2], ['a.pva: converted to "out/a.pva.mpg"; 0.120 s',
+                                                          'in/b.pva: converted to "out/b.pva.mpg"; 0.120 s'])
+        self.assertEqual(sorted(os.listdir(self.dir / "out")), ["a.pva.mpg", "b.pva.mpg"])
+        self.assertEqual(self.read("out/a.pva.mpg"), self.read("out/b.pva.mpg"))
+
+    def test_no_clobber_looks_in_the_folder(self):
+        self.write("rec.pva", REC)
+        self.write("out/rec.pva.mpg", KEEP)
+        result = self.cli("-n", "-d", "out", "rec.pva")
+        self.assertEqual(result.stderr, 'rec.pva: skipped: "out/rec.pva.mpg" exists\n')
+        self.assertEqual(self.read("out/rec.pva.mpg"), KEEP)
 
 
 if __name__ == "__main__":

@@ -1,5 +1,5 @@
 """The desktop files as installed: launcher entry, metainfo, manual pages, MIME
-type, icons, shell completion, and the Debian package made of them."""
+type, icons and shell completion (the Debian package made of them: package_test)."""
 
 import gzip
 import os
@@ -16,15 +16,12 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 SAMPLE = os.path.join(SOURCE_DIR, "samples", "testcard-pal.pva")
 
 tree = None  # the install tree, made once for all tests
-installed_files = set()  # its files, as cmake --install left them
 
 
 def setUpModule():
     global tree
     tree = tempfile.TemporaryDirectory()
     run("cmake", "--install", BUILD_DIR, "--prefix", os.path.join(tree.name, "usr"))
-    for root, _, names in os.walk(tree.name):
-        installed_files.update(os.path.relpath(os.path.join(root, name), tree.name) for name in names)
 
 
 def tearDownModule():
@@ -217,24 +214,6 @@ class CompletionTest(unittest.TestCase):
             else:
                 current.append(row)
         self.check(offered)
-
-
-class PackageTest(unittest.TestCase):
-    def test_package_holds_the_installed_files_and_depends_on_what_the_programs_link(self):
-        with tempfile.TemporaryDirectory() as out:
-            run("cpack", "--config", os.path.join(BUILD_DIR, "CPackConfig.cmake"), "-B", out)
-            package = os.path.join(out, f"korvane_{VERSION}_amd64.deb")
-            info = run("dpkg-deb", "--field", package, "Package", "Version", "Depends").stdout
-            listing = run("dpkg-deb", "--contents", package).stdout
-        self.assertIn("Package: korvane\n", info)
-        self.assertIn(f"Version: {VERSION}\n", info)
-        self.assertRegex(info, r"Depends: ")
-        depends = re.search(r"Depends: (.*)", info).group(1)
-        for library in ("libc6", "libstdc++6", "libqt6widgets6"):
-            self.assertRegex(depends, rf"(^|, ){re.escape(library)} \(>= ")
-        packaged = set(re.findall(r" \./(\S*[^/\s])$", listing, re.MULTILINE))
-        self.assertEqual(packaged, installed_files)
-        self.assertIn("usr/share/doc/korvane/copyright", packaged)
 
 
 if __name__ == "__main__":

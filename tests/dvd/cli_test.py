@@ -105,8 +105,9 @@ class SafeOutputs(DvdCase):
     def test_an_input_that_is_another_inputs_control_file_is_refused(self):
         shutil.copy(self.folder / "rec.pva", self.folder / "rec.pva.dvdauthor.xml")
         result = self.cli("-j", "2", "--format", "dvd", "rec.pva", "rec.pva.dvdauthor.xml")
-        self.assertEqual(result.returncode, 1)
-        self.assertIn('rec.pva.dvdauthor.xml: refused: it is the output of "rec.pva"\n', result.stderr)
+        self.assertEqual((result.returncode, result.stderr),
+                         (2, 'korvane-cli: "rec.pva.dvdauthor.xml" is the output of "rec.pva"; nothing converted\n'))
+        self.assertEqual(self.listing(), ["rec.pva", "rec.pva.dvdauthor.xml"])
 
 
 class UsageErrors(DvdCase):
