@@ -37,7 +37,7 @@ protected:
 
 TEST_F(DialogRunTest, ConvertWritesWhatTheCommandLineWrites) {
   prompts.choices = {QString::fromStdString(recording)};
-  RunDialog([&] { PressAccessKey(Qt::Key_C, IDC_CONVERT); });
+  RunDialog([&] { PressAccessKey(Qt::Key_C, Ui().convert); });
 
   EXPECT_EQ(ReadFile(recording + ".mpg"), CommandLineOutput(recording, dir.File("cli.mpg"), false));
   ASSERT_EQ(prompts.boxes.size(), 1u);
@@ -45,17 +45,17 @@ TEST_F(DialogRunTest, ConvertWritesWhatTheCommandLineWrites) {
   EXPECT_EQ(prompts.boxes.front().icon, QMessageBox::Warning);
   EXPECT_EQ(prompts.boxes.front().caption, QCoreApplication::applicationName());
   EXPECT_EQ(prompts.boxes.front().owner, &dialog);
-  EXPECT_EQ(Bar()->value(), 100) << "the bar keeps its last position";
+  EXPECT_EQ(Ui().progress->value(), 100) << "the bar keeps its last position";
 }
 
 TEST_F(DialogRunTest, HiddenM2vCommandStillConverts) {
   prompts.choices = {QString::fromStdString(recording)};
-  RunDialog([&] { EXPECT_TRUE(dialog.SendCommand(IDC_M2V)); });
+  RunDialog([&] { dialog.ConvertToElementaryStream(); });
 
   EXPECT_EQ(ReadFile(recording + ".m2v"), CommandLineOutput(recording, dir.File("cli.m2v"), true));
   EXPECT_EQ(prompts.events, (std::vector<std::string>{"chooser", "box: Ready!"}));
-  EXPECT_FALSE(Button(IDC_M2V)->isVisible());
-  EXPECT_FALSE(Button(IDC_M2V)->isEnabled());
+  EXPECT_FALSE(Ui().m2v->isVisible());
+  EXPECT_FALSE(Ui().m2v->isEnabled());
 }
 
 // What the fields show is what converts: a path typed into File: reaches the
@@ -68,12 +68,12 @@ TEST_F(DialogRunTest, TypedInputPathIsTheFileConvertedIntoItsOwnOutput) {
   WriteFile(recording + ".mpg", earlier);
   prompts.choices = {QString::fromStdString(recording)};
   RunDialog([&] {
-    Field(IDC_INPUT_PATH)->selectAll();
-    QTest::keyClicks(Field(IDC_INPUT_PATH), QString::fromStdString(typed));
-    EXPECT_EQ(Field(IDC_OUTPUT_PATH)->text().toStdString(), typed + ".mpg");
-    PressAccessKey(Qt::Key_C, IDC_CONVERT);
+    Ui().input->selectAll();
+    QTest::keyClicks(Ui().input, QString::fromStdString(typed));
+    EXPECT_EQ(Ui().output->text().toStdString(), typed + ".mpg");
+    PressAccessKey(Qt::Key_C, Ui().convert);
   });
-  EXPECT_EQ(dialog.m_inputPath.toStdString(), typed);
+  EXPECT_EQ(dialog.inputPath().toStdString(), typed);
   EXPECT_EQ(ReadFile(typed + ".mpg"), CommandLineOutput(typed, dir.File("cli.mpg"), false));
   EXPECT_EQ(ReadFile(recording + ".mpg"), earlier);
   EXPECT_EQ(prompts.events, (std::vector<std::string>{"chooser", "box: Ready!"}));
@@ -86,11 +86,11 @@ class UnopenableInput : public DialogRunTest, public testing::WithParamInterface
 TEST_P(UnopenableInput, IsReportedWithItsPathThenTheChooserOpensAgain) {
   const QString input = GetParam() ? QString::fromStdString(dir.File("missing.pva")) : QString();
   prompts.choices = {GetParam() ? std::optional(input) : std::nullopt, QString::fromStdString(recording)};
-  RunDialog([&] { dialog.SendCommand(IDC_CONVERT); });
+  RunDialog([&] { dialog.ConvertToProgramStream(); });
 
   const std::string message = "box: Cannot open PVA input file:\n\"" + input.toStdString() + "\"";
   EXPECT_EQ(prompts.events, (std::vector<std::string>{"chooser", message, "chooser"}));
-  EXPECT_EQ(dialog.m_inputPath.toStdString(), recording) << "the new choice is taken";
+  EXPECT_EQ(dialog.inputPath().toStdString(), recording) << "the new choice is taken";
   EXPECT_FALSE(std::filesystem::exists(recording + ".mpg")) << "but nothing converts until asked";
 }
 
@@ -126,10 +126,10 @@ TEST_P(NotPvaInput, IsRefusedByNameAndNoOutputIsMadeOrReplaced) {
   WriteFile(other + ".mpg", earlier);
   prompts.choices = {QString::fromStdString(recording), QString::fromStdString(other)};
   RunDialog([&] {
-    dialog.SendCommand(IDC_CONVERT);
-    dialog.SendCommand(IDC_FILE);
-    dialog.SendCommand(IDC_CONVERT);
-    dialog.SendCommand(IDC_M2V);
+    dialog.ConvertToProgramStream();
+    dialog.ChooseFile();
+    dialog.ConvertToProgramStream();
+    dialog.ConvertToElementaryStream();
   });
   const std::string refused = "box: Not a PVA file:\n\"" + recording + "\"";
   const std::string otherRefused = "box: Not a PVA file:\n\"" + other + "\"";
@@ -181,7 +181,7 @@ TEST_F(DialogRunTest, FailingRunsLeaveAnEarlierOutputByteForByte) {
     {
       SCOPED_TRACE("a write fails");
       const FileSizeLimit limit(512);
-      dialog.SendCommand(IDC_CONVERT);
+      dialog.ConvertToProgramStream();
     }
     ASSERT_EQ(prompts.boxes.size(), 1u);
     EXPECT_EQ(prompts.boxes.back().icon, QMessageBox::Critical);
@@ -191,9 +191,9 @@ TEST_F(DialogRunTest, FailingRunsLeaveAnEarlierOutputByteForByte) {
     EXPECT_EQ(FilesIn(dir.path()), (std::set<std::string>{"rec.pva", "rec.pva.mpg"}));
 
     SCOPED_TRACE("the converter gets no buffers");
-    dialog.m_blockAllocator = &noBuffers;
-    dialog.SendCommand(IDC_CONVERT);
-    dialog.m_blockAllocator = &BlockAllocator::Heap();
+    dialog.SetBlockAllocator(noBuffers);
+    dialog.ConvertToProgramStream();
+    dialog.SetBlockAllocator(BlockAllocator::Heap());
     EXPECT_EQ(prompts.events.back(), "box: Ready!");
     EXPECT_EQ(ReadFile(output), earlier);
     EXPECT_EQ(FilesIn(dir.path()), (std::set<std::string>{"rec.pva", "rec.pva.mpg"}));
@@ -205,7 +205,7 @@ TEST_F(DialogRunTest, FileErrorIsShownInAnErrorBoxAndTheDialogStaysOpen) {
   std::filesystem::create_symlink("/dev/full", recording + ".mpg");
   prompts.choices = {QString::fromStdString(recording)};
   RunDialog([&] {
-    dialog.SendCommand(IDC_CONVERT);
+    dialog.ConvertToProgramStream();
     EXPECT_TRUE(dialog.isVisible());
   });
   ASSERT_EQ(prompts.boxes.size(), 1u) << "no \"Ready!\" after a failed write";
@@ -228,14 +228,14 @@ public:
 TEST_F(DialogTest, EveryProgressPositionIsPaintedAtOnce) {
   RunDialog([&] {
     PaintCounter counter;
-    Bar()->installEventFilter(&counter);
+    Ui().progress->installEventFilter(&counter);
     for (int position : {0, 37, 100}) {
       const int before = counter.paints;
       dialog.SetProgress(position); // as a run does, with no event loop turning
-      EXPECT_EQ(Bar()->value(), position);
+      EXPECT_EQ(Ui().progress->value(), position);
       EXPECT_GT(counter.paints, before) << "position " << position << " not painted";
     }
-    Bar()->removeEventFilter(&counter);
+    Ui().progress->removeEventFilter(&counter);
   });
 }
 
