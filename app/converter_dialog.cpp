@@ -16,8 +16,7 @@
 #include "app/res/icon_resources.h"
 #include "platform/file.h"
 #include "platform/replacing_output.h"
-#include "runs/elementary_stream_run.h"
-#include "runs/program_stream_run.h"
+#include "runs/conversion_run.h"
 
 namespace korvane::app {
 namespace {
@@ -68,8 +67,9 @@ QString OutputPathFor(const QString& inputPath) {
 // Whether the output a run wrote may take the place of the file its name
 // holds: it converted, or a damaged packet ended it after some of the input.
 // A run that converted nothing of its input replaces nothing.
-bool FinishedOutput(RunOutcome outcome, const InputEnd& end) {
-  return outcome == RunOutcome::Converted || (outcome == RunOutcome::FormatError && end.offset > 0);
+bool FinishedOutput(const RunResult& result) {
+  return result.outcome == RunOutcome::Converted ||
+         (result.outcome == RunOutcome::FormatError && result.end.offset > 0);
 }
 
 } // namespace
@@ -170,27 +170,13 @@ QMessageBox::StandardButton ConverterDialog::ShowBox(const QString& text, QMessa
 
 void ConverterDialog::ShowHelp() { ShowBox(HelpText(), QMessageBox::Information); }
 
-void ConverterDialog::ConvertToProgramStream() {
-  Converting([this] {
-    ConvertInto(ToLocalPath(m_outputPath), QStringLiteral("Cannot open MPG output file:\n%1").arg(m_outputPath),
-                [this](const std::string& input, const std::string& writePath) {
-                  return RunProgramStream(*this, input, writePath, *m_blockAllocator);
-                });
-  });
-}
+void ConverterDialog::ConvertToProgramStream() { Converting(RunKind::ProgramStream); }
 
-void ConverterDialog::ConvertToElementaryStream() {
-  Converting([this] {
-    ConvertInto(ElementaryStreamOutputPath(ToLocalPath(m_inputPath)), QStringLiteral("File Error"),
-                [this](const std::string& input, const std::string& writePath) {
-                  return RunElementaryStream(*this, input, writePath, *m_blockAllocator);
-                });
-  });
-}
+void ConverterDialog::ConvertToElementaryStream() { Converting(RunKind::ElementaryStream); }
 
 // A failed read, write or close leaves the run at once; the user sees the
 // file layer's sentence in an error box and the dialog is idle again.
-void ConverterDialog::Converting(const std::function<void()>& run) {
+void ConverterDialog::Converting(RunKind kind) {
   if (m_converting)
     return;
   TakeFieldPaths(); // the paths the fields show, typed or chosen
@@ -199,8 +185,11 @@ void ConverterDialog::Converting(const std::function<void()>& run) {
   const QPointer<QWidget> focus = focusWidget();
   EnableCommands(false);
   m_sinceEventsServed.start();
+  const std::string input = ToLocalPath(m_inputPath);
+  const std::string output =
+      kind == RunKind::ProgramStream ? ToLocalPath(m_outputPath) : ElementaryStreamOutputPath(input);
   try {
-    run();
+    ConvertInto(RunRequest{{input}, {output}, kind, {m_blockAllocator}});
   } catch (const FileError& error) {
     ShowBox(FromLocalText(DescribeFileError(error)), QMessageBox::Critical);
   }
@@ -212,14 +201,16 @@ void ConverterDialog::Converting(const std::function<void()>& run) {
 
 // A file already at the output stays byte for byte until the run has finished
 // the new one: a stop, a failure or a refused input leaves it as it was.
-void ConverterDialog::ConvertInto(const std::string& output, const QString& outputNotCreated, const RunInto& run) {
-  const std::string input = ToLocalPath(m_inputPath);
-  switch (CheckRecording(input)) {
-  case RecordingCheck::Unopened:
-    // The run fails on the input before it touches any output, and says so
-    // in its own words (the program-stream run offers the choice again).
-    run(input, std::string());
+void ConverterDialog::ConvertInto(const RunRequest& request) {
+  switch (CheckRecording(request.input.path)) {
+  case RecordingCheck::Unopened: {
+    // The run fails on the input before it touches any output, and the
+    // result says so (the program-stream run offers the choice again).
+    RunRequest withoutOutput = request;
+    withoutOutput.output = {};
+    ShowRunMessages(DescribeRun(request, RunConversion(*this, withoutOutput)));
     return;
+  }
   case RecordingCheck::NotPva:
     ShowBox(QStringLiteral("Not a PVA file:\n\"%1\"").arg(m_inputPath), QMessageBox::Warning);
     return;
@@ -227,24 +218,37 @@ void ConverterDialog::ConvertInto(const std::string& output, const QString& outp
   case RecordingCheck::Stream: break;
   }
 
+  const std::string& output = request.output.path;
   ReplacingOutput replacing(output); // abandons the temporary file on every way out
   if (!replacing.Begin()) {
-    ShowBox(outputNotCreated, QMessageBox::Warning);
+    ShowBox(FromLocalText(DescribeOutputNotCreated(request)), QMessageBox::Warning);
     return;
   }
-  m_inputEnd = {};
-  RunOutcome outcome = RunOutcome::Stopped;
+  RunRequest intoTemporary = request;
+  intoTemporary.output.path = replacing.writePath();
+  RunResult result;
   try {
-    outcome = run(input, replacing.writePath());
+    result = RunConversion(*this, intoTemporary);
   } catch (const FileError& error) {
     // The user knows the output by its own name, not the temporary one's.
     if (error.path() == replacing.writePath())
       throw FileError(error.operation(), output, error.systemError());
     throw;
   }
-  if (FinishedOutput(outcome, m_inputEnd) && !replacing.Commit())
+  // The output takes its name before "Ready!" says it is there.
+  const bool replaced = !FinishedOutput(result) || replacing.Commit();
+  ShowRunMessages(DescribeRun(request, result));
+  if (!replaced)
     ShowBox(FromLocalText("Replacing \"" + output + "\" failed: " + std::strerror(replacing.systemError())),
             QMessageBox::Critical);
+}
+
+// The run's result in the dialog's words; the paths as the user named them.
+void ConverterDialog::ShowRunMessages(const RunMessages& messages) {
+  for (const std::string& text : messages.boxes)
+    ShowBox(FromLocalText(text), QMessageBox::Warning);
+  if (messages.chooseInputAgain)
+    ChooseFile();
 }
 
 // Everything but Exit, the bar and the notice, which take no command anyway.
@@ -295,11 +299,5 @@ void ConverterDialog::SetProgress(int position) {
   if (m_converting)
     ServeWindowSystem();
 }
-
-void ConverterDialog::ShowMessage(std::string_view text) { ShowBox(FromLocalText(text), QMessageBox::Warning); }
-
-void ConverterDialog::ChooseInputAgain() { ChooseFile(); }
-
-void ConverterDialog::InputEnded(const InputEnd& end) { m_inputEnd = end; }
 
 } // namespace korvane::app

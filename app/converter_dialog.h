@@ -4,13 +4,12 @@
 #include <QElapsedTimer>
 #include <QMessageBox>
 #include <QString>
-#include <functional>
-#include <string>
 
 #include "app/layout_grid.h"
+#include "app/run_messages.h"
 #include "platform/block_allocator.h"
 #include "runs/run_host.h"
-#include "runs/run_outcome.h"
+#include "runs/run_request.h"
 
 class QLabel;
 class QLineEdit;
@@ -24,8 +23,9 @@ class ModalPrompts;
 // The main dialog, "PVA to MPG Converter": the user chooses a PVA file, sees
 // the input path and the output path derived from it, and starts the
 // conversions. It is the host of the runs it starts: they move its progress
-// bar and show their messages through it, and a program-stream run that
-// cannot open its input opens the file choice again.
+// bar through it; when a run has returned, the dialog shows its messages for
+// the result, and opens the file choice again when the program-stream run
+// could not open its input.
 //
 // While a run converts, the dialog keeps serving the window system (pings,
 // exposure, repaints), at each step of the progress bar and at least every
@@ -73,10 +73,7 @@ public:
 
   // The run's side.
   void SetProgress(int position) override;
-  void ShowMessage(std::string_view text) override;
-  void ChooseInputAgain() override;
   bool StopRequested() override;
-  void InputEnded(const InputEnd& end) override;
 
   // Exit and Enter take the fields' paths, then end the dialog; Escape and
   // the close box end it as it is. During a run each asks to stop it instead.
@@ -84,9 +81,6 @@ public:
   void reject() override;
 
 private:
-  // A run from an input into the file it is given to write.
-  using RunInto = std::function<RunOutcome(const std::string& input, const std::string& writePath)>;
-
   void CreateControls();
   // Shows the two paths in the fields, each from its start.
   void ShowPaths();
@@ -97,10 +91,12 @@ private:
   void ShowHelp();
 
   // Runs one conversion with the window kept alive and only stopping allowed.
-  void Converting(const std::function<void()>& run);
-  // Runs run on the input field's file into a temporary file beside output,
-  // which takes the output's name only when the run has finished it.
-  void ConvertInto(const std::string& output, const QString& outputNotCreated, const RunInto& run);
+  void Converting(RunKind kind);
+  // Runs the conversion of request.input into a temporary file beside
+  // request.output, which takes the output's name only when the run has
+  // finished it, then tells the result.
+  void ConvertInto(const RunRequest& request);
+  void ShowRunMessages(const RunMessages& messages);
   void EnableCommands(bool enable);
   void ServeWindowSystem();
 
@@ -113,7 +109,6 @@ private:
 
   bool m_converting = false;
   bool m_stopAsked = false; // since the run last asked
-  InputEnd m_inputEnd;      // of the last run
   QElapsedTimer m_sinceEventsServed;
 };
 

@@ -5,15 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "pva/first_bytes.h"
 #include "pva/pva_packet.h"
 
 namespace korvane::app {
 namespace {
-
-bool IsPvaHeader(const std::uint8_t* header) {
-  return HasPvaSync(header) && (header[2] == PVA_STREAM_VIDEO || header[2] == PVA_STREAM_AUDIO) &&
-         PvaPacketHeader::Parse(header).payloadLength <= PVA_MAX_PAYLOAD_SIZE;
-}
 
 // Up to PVA_HEADER_SIZE bytes from the start of the file; fewer only at its end.
 ssize_t ReadHeader(int fd, std::uint8_t* header) {
@@ -48,9 +44,9 @@ RecordingCheck CheckRecording(const std::string& path) {
   // A failed read is the run's to report, with the file layer's words.
   if (got < 0)
     return RecordingCheck::Recording;
-  if (static_cast<std::size_t>(got) < PVA_HEADER_SIZE || !IsPvaHeader(header))
-    return RecordingCheck::NotPva;
-  return RecordingCheck::Recording;
+  // An empty file, or one shorter than a header, holds no packet.
+  return JudgeFirstBytes(header, static_cast<std::size_t>(got)) == FirstBytes::Recording ? RecordingCheck::Recording
+                                                                                         : RecordingCheck::NotPva;
 }
 
 } // namespace korvane::app

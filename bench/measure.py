@@ -2,12 +2,16 @@
 """Times korvane-cli against cp and ffmpeg on the same recording, three ways in one run.
 
 1. Page cache warm, the output removed before each run: the program stream, --m2v,
-   ffmpeg's remux into a program stream, cp; also --info, and the MKV output beside
-   ffmpeg's remux of the same PVA file into MKV.
+   ffmpeg's remux into a program stream, cp; also --info, the MKV output beside
+   ffmpeg's remux of the same PVA file into MKV, and the MP4 output with its index
+   moved to the front (faststart, the default) and without.
 2. After dropping the page cache before each run (needs root): the program stream,
    --m2v, ffmpeg's remux, cp.
 3. A batch of recordings converted with -j 1 and with -j 2, page cache warm, the
-   outputs removed before each run (when korvane-cli has -j).
+   outputs removed before each run (when korvane-cli has -j), beside the same files
+   copied by one cp and by two cp at once (each taking every other file, as -j 2
+   does): two copies at once are what this machine's memory and disk allow, the
+   limit -j 2 is held against.
 
 Wall time is hyperfine's median over --runs runs; peak resident memory comes from GNU
 time. Prints one table per way and the ratios the project tracks.
@@ -83,7 +87,7 @@ def main():
     cli = shlex.quote(args.cli)
     out = {name: os.path.join(args.workdir, name) for name in ("out.mpg", "out.m2v", "ffmpeg.mpg", "out.mkv",
                                                                 "ffmpeg.mkv", "copy.pva", "out.vob",
-                                                                "out.dvdauthor.xml")}
+                                                                "out.dvdauthor.xml", "out.mp4")}
     q = {name: shlex.quote(path) for name, path in out.items()}
     remove = {name: f"rm -f {path}" for name, path in q.items()}
     commands = {
@@ -94,6 +98,8 @@ def main():
         "cp": (f"cp {src} {q['copy.pva']}", remove["copy.pva"]),
         "korvane --info": (f"{cli} --info {src} >/dev/null", "true"),
         "korvane MKV": (f"{cli} -q -o {q['out.mkv']} {src}", remove["out.mkv"]),
+        "korvane MP4": (f"{cli} -q -o {q['out.mp4']} {src}", remove["out.mp4"]),
+        "korvane MP4 no faststart": (f"{cli} -q --no-faststart -o {q['out.mp4']} {src}", remove["out.mp4"]),
         "korvane DVD": (f"{cli} -q --format dvd -o {q['out.vob']} {src}",
                         f"{remove['out.vob']} {q['out.dvdauthor.xml']}"),
         # Without +genpts ffmpeg stops at "Can't write packet with unknown timestamp".
@@ -128,6 +134,7 @@ def measure_warm(args, commands, size_mb):
     print_ratios(seconds, ["korvane (program stream)", "korvane --m2v"], ["cp", "ffmpeg remux"])
     print_ratios(seconds, ["korvane MKV"], ["ffmpeg remux to MKV"])
     print_ratios(seconds, ["korvane DVD"], ["cp"])
+    print_ratios(seconds, ["korvane MP4"], ["korvane MP4 no faststart", "cp"])
 
 
 def measure_cold(args, commands, size_mb):
@@ -146,14 +153,26 @@ def measure_batch(args, cli):
         outputs = " ".join(shlex.quote(path + ".mpg") for path in args.batch)
         inputs = " ".join(shlex.quote(path) for path in args.batch)
         batch = {f"korvane -j {n}": f"{cli} -q -j {n} {inputs}" for n in (1, 2)}
+        copies = os.path.join(args.workdir, "batch-copies")
+        os.makedirs(copies, exist_ok=True)
+        q_copies = shlex.quote(copies)
+        halves = [" ".join(shlex.quote(path) for path in args.batch[first::2]) for first in (0, 1)]
+        batch["cp, one at a time"] = f"cp {inputs} {q_copies}/"
+        batch["cp, two at once"] = f"cp {halves[0]} {q_copies}/ & cp {halves[1]} {q_copies}/ & wait"
+        prepares = {name: f"rm -f {outputs} {q_copies}/*" for name in batch}
         warm(args.batch)
-        seconds = medians(batch, {name: f"rm -f {outputs}" for name in batch}, args.runs,
-                          os.path.join(args.workdir, "hyperfine-batch.json"))
-        rss = {name: peak_rss_mib(command, f"rm -f {outputs}") for name, command in batch.items()}
+        seconds = medians(batch, prepares, args.runs, os.path.join(args.workdir, "hyperfine-batch.json"))
+        rss = {name: peak_rss_mib(command, prepares[name]) for name, command in batch.items()}
+        subprocess.run(["sh", "-c", prepares["cp, two at once"]], check=True)
+        os.rmdir(copies)
         batch_mb = sum(os.path.getsize(path) for path in args.batch) / 1e6
         print_table(f"batch of {len(args.batch)} recordings ({batch_mb:.0f} MB), page cache warm, outputs removed "
                     "before each run", seconds, batch_mb, rss)
-        print(f"  -j 2 is {seconds['korvane -j 1'] / seconds['korvane -j 2']:.2f} x as fast as -j 1")
+        print(f"  -j 2 is {seconds['korvane -j 1'] / seconds['korvane -j 2']:.2f} x as fast as -j 1; "
+              f"two cp at once are {seconds['cp, one at a time'] / seconds['cp, two at once']:.2f} x as fast as one")
+        print(f"  -j 2 takes {seconds['korvane -j 2'] / seconds['cp, two at once']:.2f} x the time of two cp at once "
+              "(the limit on this machine), -j 1 "
+              f"{seconds['korvane -j 1'] / seconds['cp, one at a time']:.2f} x that of one cp")
         subprocess.run(f"rm -f {outputs}", shell=True, check=True)
     elif args.batch:
         print("\n(korvane-cli has no -j: the batch is left out)")

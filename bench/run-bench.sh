@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Measures korvane-cli against cp and ffmpeg on a recording of over 1 GB made
 # from real MPEG-2 content: page cache warm, after dropping the page cache, and
-# a batch of 8 recordings with -j 1 and -j 2. Run it as root (dropping the page
-# cache needs it) on an otherwise idle machine; it takes about 5 minutes.
+# a batch of 8 recordings with -j 1 and -j 2 beside one and two cp at once.
+# Run it as root (dropping the page cache needs it) on an otherwise idle
+# machine; it takes about 5 minutes.
 # Usage: bash bench/run-bench.sh [SIZE_MB]
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <string_view>
 #include <vector>
 
 #include "runs/run_host.h"
@@ -19,9 +18,8 @@ public:
   virtual void InputEnded(const InputEnd& /*end*/) {}
 };
 
-// The host of one input's run on the command line. It shows none of the
-// run's own texts: those are the dialog's, and the command line words each
-// result itself from what the run returns and what this host saw.
+// The host of one input's run on the command line, which words each result
+// itself from what the run returns and what this host saw.
 class ConversionHost final : public RunHost {
 public:
   // stopAlso: a further reason to stop besides an interrupt signal.
@@ -30,7 +28,6 @@ public:
 
   void Attach(RunObserver& observer) { m_observers.push_back(&observer); }
 
-  void ShowMessage(std::string_view) override {}
   void SetProgress(int) override {}
   bool StopRequested() override;
   void PacketRead(const std::uint8_t* packet, std::size_t length, std::uint64_t offset) override;

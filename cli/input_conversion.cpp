@@ -1,7 +1,6 @@
 #include "cli/input_conversion.h"
 
 #include <cerrno>
-#include <fcntl.h>
 #include <new>
 #include <unistd.h>
 
@@ -13,25 +12,15 @@
 #include "containers/container_error.h"
 #include "dvd/dvdauthor_control.h"
 #include "runs/access_unit_run.h"
+#include "runs/conversion_run.h"
 #include "runs/demux_output.h"
 #include "runs/dvd_output.h"
-#include "runs/elementary_stream_run.h"
-#include "runs/program_stream_run.h"
 
 namespace korvane::cli {
 namespace {
 
 using Result = ConversionFacts::Result;
 using Action = FileFailure::Action;
-
-// The runs say only that an open failed; opening once more tells why.
-int WhyOpenFails(const std::string& path, int flags) {
-  const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0)
-    return errno;
-  ::close(fd);
-  return 0;
-}
 
 Action ActionOf(FileError::Operation operation) {
   switch (operation) {
@@ -130,28 +119,40 @@ bool InputConversion::PrepareReplacing(std::optional<ReplacingOutput>& replacing
 
 // The run of the output chosen; its outcome, and what it had to write.
 void InputConversion::RunConversion(ConversionHost& host) {
+  const RunFile input{m_readPath};
   switch (m_job.choice.kind) {
-  case OutputChoice::Kind::ProgramStream: m_outcome = RunProgramStream(host, m_readPath, m_writePath); return;
-  case OutputChoice::Kind::ElementaryStream: m_outcome = RunElementaryStream(host, m_readPath, m_writePath); return;
+  case OutputChoice::Kind::ProgramStream:
+    TakeResult(korvane::RunConversion(host, {input, {m_writePath}, RunKind::ProgramStream, {}}));
+    return;
+  case OutputChoice::Kind::ElementaryStream:
+    TakeResult(korvane::RunConversion(host, {input, {m_writePath}, RunKind::ElementaryStream, {}}));
+    return;
   case OutputChoice::Kind::Container: {
     const std::unique_ptr<UnitOutput> output =
         MakeContainerOutput(m_job.choice.container, m_writePath, m_job.choice.fastStart);
-    const UnitRunResult result = RunAccessUnits(host, m_readPath, *output);
-    m_outcome = result.outcome;
-    m_nothingToWrite = !result.wroteUnits;
+    TakeUnitResult(RunAccessUnits(host, input, *output));
     return;
   }
   case OutputChoice::Kind::Demux: {
     DemuxOutput output(m_writePath, m_audioWritePath, m_job.ioThreads);
-    const UnitRunResult result = RunAccessUnits(host, m_readPath, output);
-    m_outcome = result.outcome;
-    m_nothingToWrite = !result.wroteUnits;
+    const RunResult result = RunAccessUnits(host, input, output);
+    TakeUnitResult(result);
     if (result.firstShownPts && result.firstAudioPts)
       m_facts.audioDelay = *result.firstAudioPts - *result.firstShownPts;
     return;
   }
   case OutputChoice::Kind::Dvd: RunDvd(host); return;
   }
+}
+
+void InputConversion::TakeResult(const RunResult& result) {
+  m_outcome = result.outcome;
+  m_failedFile = result.failedFile;
+}
+
+void InputConversion::TakeUnitResult(const RunResult& result) {
+  TakeResult(result);
+  m_nothingToWrite = !result.wroteUnits;
 }
 
 // The control file names the VOB and the folder for VIDEO_TS as XML text,
@@ -167,9 +168,7 @@ void InputConversion::RunDvd(ConversionHost& host) {
   }
   DvdOutput output({m_writePath, m_audioWritePath, m_job.output}, m_job.choice.chapterInterval, m_job.ioThreads);
   try {
-    const UnitRunResult result = RunAccessUnits(host, m_readPath, output);
-    m_outcome = result.outcome;
-    m_nothingToWrite = !result.wroteUnits;
+    TakeUnitResult(RunAccessUnits(host, {m_readPath}, output));
   } catch (const dvd::FormatRefused& refused) {
     output.Remove();
     m_notForDvd = true;
@@ -234,9 +233,10 @@ void InputConversion::Judge(int outputError, int inputError) {
   } else if (inputError != 0)
     FailOnInput(Action::Read, inputError);
   else if (*m_outcome == RunOutcome::InputNotOpened)
-    FailOnInput(Action::Open, WhyOpenFails(m_readPath, O_RDONLY));
+    FailOnInput(Action::Open, m_failedFile ? m_failedFile->systemError : 0);
   else if (*m_outcome == RunOutcome::OutputNotCreated)
-    FailOnOutput(Action::Create, WhyOpenFails(m_writePath, O_WRONLY));
+    Fail(Action::Create, m_failedFile ? NameOf(m_failedFile->path) : m_job.output,
+         m_failedFile ? m_failedFile->systemError : 0);
   else if (*m_outcome == RunOutcome::ConverterUnavailable)
     m_facts.result = Result::NoMemory;
   else if (*m_outcome == RunOutcome::Stopped)

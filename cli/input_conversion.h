@@ -13,7 +13,7 @@
 #include "cli/output_choice.h"
 #include "platform/file.h"
 #include "platform/replacing_output.h"
-#include "runs/run_outcome.h"
+#include "runs/run_result.h"
 
 namespace korvane::cli {
 
@@ -48,6 +48,8 @@ private:
   void Convert(const std::vector<RunObserver*>& observers);
   void RunConversion(ConversionHost& host);
   void RunDvd(ConversionHost& host);
+  void TakeResult(const RunResult& result);
+  void TakeUnitResult(const RunResult& result);
   void Judge(int outputError, int inputError);
   void Settle();
 
@@ -73,6 +75,7 @@ private:
   std::optional<ReplacingOutput> m_replacingAudio; // --demux, --format dvd: the second output
 
   std::optional<RunOutcome> m_outcome;
+  std::optional<FailedFile> m_failedFile; // the file the run could not open or create
   bool m_nothingToWrite = false;
   std::optional<FileError> m_fileError;
   std::optional<std::string> m_containerError;

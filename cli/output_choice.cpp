@@ -2,10 +2,9 @@
 
 #include <cmath>
 
+#include "runs/conversion_run.h"
 #include "runs/demux_output.h"
 #include "runs/dvd_output.h"
-#include "runs/elementary_stream_run.h"
-#include "runs/program_stream_run.h"
 
 namespace korvane::cli {
 

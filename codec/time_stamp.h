@@ -11,7 +11,4 @@ inline constexpr std::uint64_t kTimeStampMask = (std::uint64_t{1} << 33) - 1;
 // The 33 bits of a time stamp that reach a header field.
 constexpr std::uint64_t ToTimeStamp(std::int64_t value) { return static_cast<std::uint64_t>(value) & kTimeStampMask; }
 
-// value modulo 2^33, in 0 .. 2^33 - 1 also for a negative value.
-constexpr std::int64_t WrapTimeStamp(std::int64_t value) { return static_cast<std::int64_t>(ToTimeStamp(value)); }
-
 } // namespace korvane::codec

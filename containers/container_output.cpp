@@ -67,14 +67,13 @@ AVCodecID AudioCodec(const codec::AudioFrameHeader& header) {
 
 ContainerOutput::~ContainerOutput() { Release(); }
 
-bool ContainerOutput::Open() {
+std::optional<FailedFile> ContainerOutput::Open() {
   if (!m_io.Create())
-    return false;
+    return FailedFile{m_io.path(), errno};
   m_packet = av_packet_alloc();
   if (!m_packet || avformat_alloc_output_context2(&m_context, nullptr, MuxerName(m_format), nullptr) < 0) {
     Remove();
-    errno = ENOMEM;
-    return false;
+    return FailedFile{m_io.path(), ENOMEM};
   }
   m_context->pb = m_io.Context();
   m_context->flags |= AVFMT_FLAG_CUSTOM_IO;
@@ -86,7 +85,7 @@ bool ContainerOutput::Open() {
     m_context->io_close2 = &CloseReadBack;
   }
 
-  return true;
+  return std::nullopt;
 }
 
 void ContainerOutput::Check(int result, const char* what) {

@@ -34,7 +34,7 @@ public:
   ContainerOutput(const ContainerOutput&) = delete;
   ContainerOutput& operator=(const ContainerOutput&) = delete;
 
-  bool Open() override;
+  std::optional<FailedFile> Open() override;
   streams::AccessUnitSink& Sink() override { return *this; }
   void Close() override;
   void Remove() noexcept override;

@@ -9,7 +9,6 @@
 
 #include "muxer/pva_muxer.h"
 #include "platform/block_allocator.h"
-#include "platform/message_sink.h"
 
 namespace korvane::fuzz {
 
@@ -58,12 +57,6 @@ void ForEachPacket(const std::uint8_t* data, std::size_t size, const std::functi
 // outside the packet.
 std::unique_ptr<std::uint8_t[]> ExactCopy(const std::vector<std::uint8_t>& bytes);
 
-// The converter's messages go nowhere; only its answers are checked.
-class SilentSink final : public MessageSink {
-public:
-  void ShowMessage(std::string_view) override {}
-};
-
 // Hands the converter's blocks out again instead of returning them to the
 // system: a fresh converter per input then costs no page faults. A block
 // waiting here is poisoned, so a pointer kept from an earlier converter still
@@ -83,10 +76,9 @@ private:
   std::vector<Block> m_blocks;
 };
 
-// A converter as a run makes it, with its messages muted and its blocks reused.
+// A converter as a run makes it, with its blocks reused.
 struct FuzzedConverter {
-  SilentSink messages;
-  CPvaMuxer muxer{messages, ReusingAllocator::Instance()};
+  PvaMuxer muxer{ReusingAllocator::Instance()};
 };
 
 // Reads every byte of an answer, so a sanitizer reports an answer that points

@@ -13,7 +13,7 @@ namespace {
 
 void CheckCount(std::int32_t count, const std::uint8_t* out) {
   Require(count >= 0, "a negative count");
-  Require(count <= static_cast<std::int32_t>(CPvaMuxer::kOutputBufferSize), "a count beyond the output buffer");
+  Require(count <= static_cast<std::int32_t>(PvaMuxer::kOutputBufferSize), "a count beyond the output buffer");
   Require(count == 0 || out != nullptr, "a count without bytes");
 }
 
@@ -27,7 +27,7 @@ void CheckPackAnswer(std::int32_t count, const std::uint8_t* out) {
           "a packet call handed back something other than whole packs");
 }
 
-void EndStream(CPvaMuxer& muxer) {
+void EndStream(PvaMuxer& muxer) {
   std::uint8_t* out = nullptr;
   const std::int32_t count = muxer.ProcessPacket(nullptr, 0, out);
   CheckCount(count, out);
@@ -38,7 +38,7 @@ void EndStream(CPvaMuxer& muxer) {
           "the end of a stream is not the open pack followed by the end code");
 }
 
-void ConvertOnce(CPvaMuxer& muxer, const std::vector<std::uint8_t>& packet) {
+void ConvertOnce(PvaMuxer& muxer, const std::vector<std::uint8_t>& packet) {
   const auto copy = ExactCopy(packet);
   std::uint8_t* out = nullptr;
   const std::int32_t count = muxer.ProcessPacket(copy.get(), static_cast<std::int32_t>(packet.size()), out);

@@ -1,6 +1,7 @@
 // Both conversion runs over a whole input file, as the command line and the
 // dialog start them, through the real file layer on files in memory. Whatever
-// the input, a run ends with "Ready!" and a finished output: the elementary
+// the input, a run ends converted or at a format error, with its facts, and a
+// finished output: the elementary
 // stream closed by the program end code, the program stream whole packs
 // followed by it.
 #include <algorithm>
@@ -9,8 +10,7 @@
 
 #include "fuzz/fuzz_input.h"
 #include "fuzz/memory_file.h"
-#include "runs/elementary_stream_run.h"
-#include "runs/program_stream_run.h"
+#include "support/conversion_runs.h"
 #include "support/program_stream_units.h"
 #include "support/recording_host.h"
 
@@ -22,9 +22,13 @@ bool EndsWithEndCode(const std::vector<std::uint8_t>& bytes) {
   return bytes.size() >= 4 && std::equal(std::begin(kEndCode), std::end(kEndCode), bytes.end() - 4);
 }
 
-void CheckRunEnded(RunOutcome outcome, const test::RecordingHost& host) {
-  Require(outcome == RunOutcome::Converted || outcome == RunOutcome::FormatError, "the run did not convert");
-  Require(!host.messages.empty() && host.messages.back() == "Ready!", "the run did not end with \"Ready!\"");
+void CheckRunEnded(const RunResult& result, const test::RecordingHost& host, std::size_t inputSize) {
+  const bool formatError = result.outcome == RunOutcome::FormatError;
+  Require(result.outcome == RunOutcome::Converted || formatError, "the run did not convert");
+  Require(result.formatErrorAt.has_value() == formatError, "a format error without its offset, or the reverse");
+  Require(result.end.offset <= inputSize && (!formatError || *result.formatErrorAt == result.end.offset),
+          "reading ended outside the input");
+  Require(result.packets == host.packetsSeen.size(), "the packets counted are not those read");
   Require(!host.progress.empty() && host.progress.front() == 0, "progress does not start at 0");
   Require(std::is_sorted(host.progress.begin(), host.progress.end()) && host.progress.back() <= 100,
           "progress runs backwards or past 100");
@@ -43,12 +47,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   {
     test::RecordingHost host;
-    CheckRunEnded(RunElementaryStream(host, input.Path(), output.Path(), ReusingAllocator::Instance()), host);
+    CheckRunEnded(test::RunElementary(host, input.Path(), output.Path(), ReusingAllocator::Instance()), host, size);
     Require(EndsWithEndCode(output.Contents()), "the elementary stream is not closed by the end code");
   }
   {
     test::RecordingHost host;
-    CheckRunEnded(RunProgramStream(host, input.Path(), output.Path(), ReusingAllocator::Instance()), host);
+    CheckRunEnded(test::RunProgram(host, input.Path(), output.Path(), ReusingAllocator::Instance()), host, size);
     const std::vector<std::uint8_t> stream = output.Contents();
     const test::ProgramStreamShape shape = test::WalkShape(stream.data(), stream.size());
     Require(shape.whole && shape.endsWithEndCode && (stream.size() == 4 || shape.beginsWithPack),

@@ -62,7 +62,7 @@ private:
 
 class MemoryOutput final : public UnitOutput {
 public:
-  bool Open() override { return true; }
+  std::optional<FailedFile> Open() override { return std::nullopt; }
   streams::AccessUnitSink& Sink() override { return sink; }
   void Close() override { Require(sink.Consistent(), "the sink was begun but not ended"); }
   void Remove() noexcept override {}
@@ -81,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   input.Fill(data, size);
   test::RecordingHost host;
   MemoryOutput output;
-  const UnitRunResult result = RunAccessUnits(host, input.Path(), output);
+  const RunResult result = RunAccessUnits(host, {input.Path()}, output);
   Require(result.outcome == RunOutcome::Converted || result.outcome == RunOutcome::FormatError,
           "the run did not finish");
   Require(result.wroteUnits || (!result.firstShownPts && !result.firstAudioPts), "units written but not told");

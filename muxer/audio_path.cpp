@@ -17,10 +17,11 @@
 #include "muxer/pack_layout.h"
 #include "muxer/pva_muxer.h"
 #include "pva/pva_packet.h"
+#include "timeline/clock.h"
 
 namespace korvane {
 
-std::int32_t CPvaMuxer::ProcessAudio(std::uint8_t* packet, std::int32_t, std::uint8_t*& out) {
+std::int32_t PvaMuxer::ProcessAudio(std::uint8_t* packet, std::int32_t, std::uint8_t*& out) {
   const PvaPacketHeader header = PvaPacketHeader::Parse(packet);
   std::uint8_t* const payload = packet + PVA_HEADER_SIZE;
   const std::uint32_t n = header.payloadLength;
@@ -47,8 +48,8 @@ std::int32_t CPvaMuxer::ProcessAudio(std::uint8_t* packet, std::int32_t, std::ui
 
   // The stream's time origin lies 9000 ticks before its first audio PTS.
   if (m_firstPack)
-    m_timeOffset = codec::WrapTimeStamp(m_audioPts - kAudioPtsLead);
-  m_audioPts = codec::WrapTimeStamp(m_audioPts - m_timeOffset);
+    m_timeBase.Fix(m_audioPts);
+  m_audioPts = m_timeBase.Rebase(m_audioPts);
   codec::WritePts(payload, m_audioPts); // a DTS behind it stays as it is
   m_lastAudioPts = m_audioPts;
 
@@ -65,27 +66,27 @@ std::int32_t CPvaMuxer::ProcessAudio(std::uint8_t* packet, std::int32_t, std::ui
 
 // Stages the new pack's header, and in the first pack the system header, at
 // the front of m_audio; they open the slot of the audio PES packet.
-std::uint32_t CPvaMuxer::OpenAudioPack(std::int64_t rebasedPts) {
-  m_packScr = codec::WrapTimeStamp(rebasedPts - kAudioPtsLead);
+std::uint32_t PvaMuxer::OpenAudioPack(std::int64_t rebasedPts) {
+  m_packScr = timeline::Wrap33(rebasedPts - kAudioPtsLead);
   auto staged = static_cast<std::uint32_t>(codec::WritePackHeader(m_audio.begin, m_packScr, kNominalBitRate, 0));
   if (m_firstPack) {
     staged += static_cast<std::uint32_t>(codec::WriteSystemHeader(m_audio.begin + staged, kSystemHeader));
-    m_firstPack = 0;
+    m_firstPack = false;
   }
   m_audio.write = m_audio.begin + staged;
   return staged;
 }
 
 // The pack's bytes delivered over the time from its SCR to the next pack's SCR.
-std::uint32_t CPvaMuxer::ClosingBitRate(std::uint32_t packSize, std::int64_t nextScr) const {
-  const std::int64_t span = codec::WrapTimeStamp(nextScr - m_packScr);
+std::uint32_t PvaMuxer::ClosingBitRate(std::uint32_t packSize, std::int64_t nextScr) const {
+  const std::int64_t span = timeline::Wrap33(nextScr - m_packScr);
   if (span == 0)
     return kNominalBitRate;
   return static_cast<std::uint32_t>(std::int64_t{packSize} * 8 * 90000 / span);
 }
 
-void CPvaMuxer::StartAudioPes(const std::uint8_t* payload, std::uint32_t payloadLength, std::uint32_t stagedHeaderBytes,
-                              std::uint32_t pesTotal) {
+void PvaMuxer::StartAudioPes(const std::uint8_t* payload, std::uint32_t payloadLength, std::uint32_t stagedHeaderBytes,
+                             std::uint32_t pesTotal) {
   m_pesSlot = m_out.write;
   m_slotLength = stagedHeaderBytes + pesTotal;
   m_out.write += m_slotLength;
@@ -97,15 +98,15 @@ void CPvaMuxer::StartAudioPes(const std::uint8_t* payload, std::uint32_t payload
 
 // Bytes beyond what the pending PES packet lacks, or arriving when none is
 // pending, have no place and are dropped.
-void CPvaMuxer::ContinueAudioPes(const std::uint8_t* payload, std::uint32_t payloadLength) {
+void PvaMuxer::ContinueAudioPes(const std::uint8_t* payload, std::uint32_t payloadLength) {
   if (payloadLength > m_pesRemaining)
-    DiagnosticTrace("Audio AV Paket zu groß!\n");
+    DiagnosticTrace("audio payload runs past its PES packet: surplus dropped\n");
   AcceptAudioBytes(payload, std::min(payloadLength, m_pesRemaining));
 }
 
 // count never exceeds m_pesRemaining. Slot bytes beyond the staging area's
 // size go straight into the slot, which never overlaps bytes handed back.
-void CPvaMuxer::AcceptAudioBytes(const std::uint8_t* bytes, std::uint32_t count) {
+void PvaMuxer::AcceptAudioBytes(const std::uint8_t* bytes, std::uint32_t count) {
   if (count == 0)
     return;
   const std::uint32_t offset = m_slotLength - m_pesRemaining; // slot position of bytes[0]
@@ -125,7 +126,7 @@ void CPvaMuxer::AcceptAudioBytes(const std::uint8_t* bytes, std::uint32_t count)
 
 // An audio PES packet that will never be completed in its slot: the slot gets
 // what arrived, zeros for the rest, and keeps its announced PES_packet_length.
-void CPvaMuxer::FinishPendingAudioPes() {
+void PvaMuxer::FinishPendingAudioPes() {
   if (m_firstPack || m_pesRemaining == 0)
     return;
   const std::uint32_t received = m_slotLength - m_pesRemaining;

@@ -28,12 +28,12 @@ static_assert(kMostPlacedPerCall > kMostPlacedByVideo);
 // A pack grown past this size is handed back before anything more is placed,
 // so that the pack handed back and what the same call places behind it always
 // fit m_out together.
-constexpr std::uint32_t kCrowdedPackSize = CPvaMuxer::kOutputBufferSize - 2 * kMostPlacedPerCall;
+constexpr std::uint32_t kCrowdedPackSize = PvaMuxer::kOutputBufferSize - 2 * kMostPlacedPerCall;
 
 } // namespace
 
 // The open pack lies at m_out.begin; its header gets its final program_mux_rate.
-std::int32_t CPvaMuxer::HandBackPack(std::uint32_t bitRate, std::uint8_t*& out) {
+std::int32_t PvaMuxer::HandBackPack(std::uint32_t bitRate, std::uint8_t*& out) {
   const auto count = static_cast<std::uint32_t>(m_out.write - m_out.begin);
   codec::WritePackHeader(m_out.begin, m_packScr, bitRate, 0);
   out = m_out.begin;
@@ -44,7 +44,7 @@ std::int32_t CPvaMuxer::HandBackPack(std::uint32_t bitRate, std::uint8_t*& out) 
 // A long stretch without an audio PES packet carrying a PTS would outgrow m_out:
 // the pack is handed back as it stands and a new one goes on with the same SCR,
 // as nothing tells how far the clock has moved and it must not run backwards.
-std::int32_t CPvaMuxer::HandBackIfCrowded(std::uint8_t*& out) {
+std::int32_t PvaMuxer::HandBackIfCrowded(std::uint8_t*& out) {
   if (m_out.write - m_out.begin <= static_cast<std::ptrdiff_t>(kCrowdedPackSize))
     return 0;
   FinishPendingAudioPes();
@@ -55,7 +55,7 @@ std::int32_t CPvaMuxer::HandBackIfCrowded(std::uint8_t*& out) {
 
 // The caller is done with the bytes handed back: what lies behind them moves to
 // the front, and the slot of an audio PES packet still in reception with it.
-void CPvaMuxer::ReclaimHandedBack() {
+void PvaMuxer::ReclaimHandedBack() {
   if (m_handedBack == 0)
     return;
   std::uint8_t* const behind = m_out.begin + m_handedBack;

@@ -8,7 +8,7 @@
 
 namespace korvane {
 
-std::int32_t CPvaMuxer::ProcessPacket(std::uint8_t* packet, std::int32_t length, std::uint8_t*& out) {
+std::int32_t PvaMuxer::ProcessPacket(std::uint8_t* packet, std::int32_t length, std::uint8_t*& out) {
   if (!m_ready)
     return 0;
   ReclaimHandedBack();
@@ -35,7 +35,7 @@ std::int32_t CPvaMuxer::ProcessPacket(std::uint8_t* packet, std::int32_t length,
 // The open pack goes out whole, with the video still pending and the audio PES
 // packet still in reception, followed by the program end code; with no pack
 // open, the end code alone. Then a new stream may begin.
-std::int32_t CPvaMuxer::EndOfStream(std::uint8_t*& out) {
+std::int32_t PvaMuxer::EndOfStream(std::uint8_t*& out) {
   if (m_firstPack) {
     out = m_endCode;
     Reset();

@@ -1,13 +1,14 @@
 #include "muxer/pva_muxer.h"
 
 #include <cstring>
+#include <initializer_list>
 
 #include "codec/program_stream.h"
 
 namespace korvane {
 namespace {
 
-static_assert(codec::kStartCodeSize == CPvaMuxer::kEndCodeSize);
+static_assert(codec::kStartCodeSize == PvaMuxer::kEndCodeSize);
 
 void Rewind(ByteBuffer& buffer) {
   buffer.read = buffer.begin;
@@ -16,13 +17,11 @@ void Rewind(ByteBuffer& buffer) {
 
 } // namespace
 
-CPvaMuxer::CPvaMuxer(MessageSink& messages, BlockAllocator& allocator) : m_messages(messages), m_allocator(allocator) {
-  Init();
-}
+PvaMuxer::PvaMuxer(BlockAllocator& allocator) : m_allocator(allocator) { Init(); }
 
-CPvaMuxer::~CPvaMuxer() { Free(); }
+PvaMuxer::~PvaMuxer() { Free(); }
 
-void CPvaMuxer::Init() {
+void PvaMuxer::Init() {
   m_audioPts = 0;
   m_pesRemaining = 0;
   m_pesSlot = nullptr;
@@ -40,7 +39,6 @@ void CPvaMuxer::Init() {
   m_endCode = m_allocator.Allocate(kEndCodeSize);
 
   if (!m_audio.begin || !m_video.begin || !m_out.begin || !m_endCode) {
-    m_messages.ShowMessage("Memory Error!");
     Free();
     return;
   }
@@ -55,13 +53,13 @@ void CPvaMuxer::Init() {
   std::memset(m_audio.begin, 0, m_audio.size);
   std::memset(m_video.begin, 0, m_video.size);
   std::memset(m_out.begin, 0, m_out.size);
-  m_firstPack = 1;
-  m_waitVideoPts = 1;
-  m_timeOffset = 0;
-  m_ready = 1;
+  m_firstPack = true;
+  m_waitVideoPts = true;
+  m_timeBase = {};
+  m_ready = true;
 }
 
-void CPvaMuxer::Free() {
+void PvaMuxer::Free() {
   for (std::uint8_t** block : {&m_audio.begin, &m_video.begin, &m_out.begin, &m_endCode}) {
     if (*block)
       m_allocator.Release(*block);
@@ -70,10 +68,10 @@ void CPvaMuxer::Free() {
   m_audio = {};
   m_video = {};
   m_out = {};
-  m_ready = 0;
+  m_ready = false;
 }
 
-void CPvaMuxer::Reset() {
+void PvaMuxer::Reset() {
   if (!m_ready)
     return; // no blocks to empty
   Rewind(m_audio);
@@ -85,8 +83,8 @@ void CPvaMuxer::Reset() {
   std::memset(m_audio.begin, 0, m_audio.size);
   std::memset(m_video.begin, 0, m_video.size);
   std::memset(m_out.write, 0, m_out.size - m_handedBack);
-  m_firstPack = 1;
-  m_waitVideoPts = 1;
+  m_firstPack = true;
+  m_waitVideoPts = true;
 }
 
 } // namespace korvane

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "platform/block_allocator.h"
-#include "platform/message_sink.h"
+#include "timeline/time_base.h"
 
 namespace korvane {
 
@@ -21,25 +21,25 @@ struct ByteBuffer {
 // stream (ProcessPacket) or into the bare video elementary stream
 // (ExtractVideo). A run makes one, feeds it every packet of the input and
 // writes whatever each call hands back before the next call.
-class CPvaMuxer {
+class PvaMuxer {
 public:
   static constexpr std::uint32_t kAudioBufferSize = 65536;
   static constexpr std::uint32_t kVideoBufferSize = 65536;
   static constexpr std::uint32_t kOutputBufferSize = 0xD7000; // 880,640
   static constexpr std::uint32_t kEndCodeSize = 4;
 
-  // Obtains the buffers at once. When that fails, "Memory Error!" goes to
-  // messages and every later call yields nothing.
-  explicit CPvaMuxer(MessageSink& messages, BlockAllocator& allocator = BlockAllocator::Heap());
-  virtual ~CPvaMuxer();
-  CPvaMuxer(const CPvaMuxer&) = delete;
-  CPvaMuxer& operator=(const CPvaMuxer&) = delete;
+  // Obtains the buffers at once. When that fails, IsReady() is false and every
+  // later call yields nothing.
+  explicit PvaMuxer(BlockAllocator& allocator = BlockAllocator::Heap());
+  virtual ~PvaMuxer();
+  PvaMuxer(const PvaMuxer&) = delete;
+  PvaMuxer& operator=(const PvaMuxer&) = delete;
 
   void Init();
   void Free();
   void Reset();
 
-  bool IsReady() const noexcept { return m_ready != 0; }
+  bool IsReady() const noexcept { return m_ready; }
 
   // Video elementary-stream extraction: points out at the video bytes that the
   // packet contributes, inside the packet itself, and returns their count.
@@ -73,21 +73,19 @@ private:
 
   // Video path (video_path.cpp)
   void EmitVideoPes(std::uint32_t payloadLength, std::int64_t pts);
-  std::int64_t RebaseVideoTimeStamp(std::uint32_t field) const;
   void FlushPendingVideo();
 
-  MessageSink& m_messages;
   BlockAllocator& m_allocator;
 
-  std::int64_t m_timeOffset = 0;   // first audio PTS - 9000, modulo 2^33
+  timeline::TimeBase m_timeBase;   // origin 9000 ticks before the first audio PTS
   std::int64_t m_lastAudioPts = 0; // rebased PTS of the latest audio PES packet with one
   std::uint8_t* m_endCode = nullptr;
-  std::int32_t m_ready = 0;
-  std::int32_t m_waitVideoPts = 1;
-  std::int32_t m_firstPack = 1;
-  ByteBuffer m_audio; // staging of the audio PES packet being received
-  ByteBuffer m_video; // video bytes not yet in a PES packet
-  ByteBuffer m_out;   // the pack being assembled, behind what was handed back
+  bool m_ready = false;
+  bool m_waitVideoPts = true; // no video time stamp taken yet
+  bool m_firstPack = true;    // no pack opened yet: no time base
+  ByteBuffer m_audio;         // staging of the audio PES packet being received
+  ByteBuffer m_video;         // video bytes not yet in a PES packet
+  ByteBuffer m_out;           // the pack being assembled, behind what was handed back
 
   // The audio PES packet in reception, and the pack it belongs to. Each
   // converter keeps its own, so that converters alive at the same time (two

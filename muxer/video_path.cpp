@@ -16,13 +16,7 @@
 namespace korvane {
 namespace {
 
-constexpr std::uint32_t kTimeStampFieldSize = 4;
-constexpr std::int64_t kHalfRange32 = 0x7FFFFFFF;
-constexpr std::int64_t kBit32 = std::int64_t{1} << 32;
-
-std::uint32_t ReadBigEndian32(const std::uint8_t* bytes) {
-  return (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) | (std::uint32_t{bytes[2]} << 8) | bytes[3];
-}
+constexpr auto kTimeStampFieldSize = static_cast<std::uint32_t>(PVA_VIDEO_STAMP_SIZE);
 
 std::uint32_t Pending(const ByteBuffer& buffer) { return static_cast<std::uint32_t>(buffer.write - buffer.read); }
 
@@ -43,7 +37,7 @@ void KeepPendingAtFront(ByteBuffer& buffer) {
 
 } // namespace
 
-std::int32_t CPvaMuxer::ProcessVideo(std::uint8_t* packet, std::int32_t, std::uint8_t*& out) {
+std::int32_t PvaMuxer::ProcessVideo(std::uint8_t* packet, std::int32_t, std::uint8_t*& out) {
   if (m_firstPack) // no time base yet
     return 0;
   const PvaPacketHeader header = PvaPacketHeader::Parse(packet);
@@ -55,7 +49,7 @@ std::int32_t CPvaMuxer::ProcessVideo(std::uint8_t* packet, std::int32_t, std::ui
   if (hasPts) {
     if (n < kTimeStampFieldSize + pre) // time-stamp field or pre-bytes cut short
       return 0;
-    pts = RebaseVideoTimeStamp(ReadBigEndian32(data));
+    pts = m_timeBase.RebaseVideo(ReadVideoStampField(data), m_lastAudioPts);
     data += kTimeStampFieldSize;
     n -= kTimeStampFieldSize;
   } else if (m_waitVideoPts) {
@@ -68,7 +62,7 @@ std::int32_t CPvaMuxer::ProcessVideo(std::uint8_t* packet, std::int32_t, std::ui
     // accepted time stamp there is no such data.
     if (!m_waitVideoPts)
       Append(m_video, data, pre);
-    m_waitVideoPts = 0;
+    m_waitVideoPts = false;
     FlushPendingVideo();
   }
   Append(m_video, data + pre, n - pre);
@@ -80,27 +74,16 @@ std::int32_t CPvaMuxer::ProcessVideo(std::uint8_t* packet, std::int32_t, std::ui
   return count;
 }
 
-// The field carries the low 32 bits. Bit 32 is set when the rebased value lies
-// 2^31 or more from the latest audio PTS: past 2^32 of stream time the field
-// has wrapped, and before the time origin the subtraction has.
-std::int64_t CPvaMuxer::RebaseVideoTimeStamp(std::uint32_t field) const {
-  std::int64_t v = static_cast<std::uint32_t>(field - static_cast<std::uint64_t>(m_timeOffset));
-  const std::int64_t d = m_lastAudioPts - v;
-  if (d > kHalfRange32 || d < -kHalfRange32)
-    v += kBit32;
-  return v;
-}
-
 // Everything pending goes out in one PES packet without time stamps: up to
 // 2048 bytes plus up to 3 pre-bytes.
-void CPvaMuxer::FlushPendingVideo() {
+void PvaMuxer::FlushPendingVideo() {
   if (Pending(m_video) > 0)
     EmitVideoPes(Pending(m_video), codec::kNoTimeStamp);
   m_video.read = m_video.begin;
   m_video.write = m_video.begin;
 }
 
-void CPvaMuxer::EmitVideoPes(std::uint32_t payloadLength, std::int64_t pts) {
+void PvaMuxer::EmitVideoPes(std::uint32_t payloadLength, std::int64_t pts) {
   m_out.write += codec::WritePesHeader(m_out.write, codec::kVideoStreamId, static_cast<std::uint16_t>(payloadLength),
                                        pts, codec::kNoTimeStamp);
   std::memcpy(m_out.write, m_video.read, payloadLength);
@@ -109,7 +92,7 @@ void CPvaMuxer::EmitVideoPes(std::uint32_t payloadLength, std::int64_t pts) {
   // A PES payload that ends in B9 5C 4D is flagged for debugging; the output
   // is the same either way.
   if (payloadLength >= 3 && m_out.write[-3] == 0xB9 && m_out.write[-2] == 0x5C && m_out.write[-1] == 0x4D)
-    DiagnosticTrace("Achtung!\n");
+    DiagnosticTrace("video PES payload ends in B9 5C 4D\n");
 }
 
 } // namespace korvane

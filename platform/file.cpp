@@ -85,6 +85,7 @@ void File::Adopt(int fd, bool writing, bool regular) {
 
 bool File::OpenRead(const std::string& path) {
   m_path = path;
+  m_adopted = false;
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     m_openError = errno;
@@ -103,6 +104,7 @@ bool File::OpenRead(const std::string& path) {
 
 bool File::CreateWrite(const std::string& path) {
   m_path = path;
+  m_adopted = false;
   const int fd = OpenOutputDescriptor(path);
   if (fd < 0) {
     m_openError = errno;
@@ -110,6 +112,18 @@ bool File::CreateWrite(const std::string& path) {
   }
   Adopt(fd, true, IsRegularFile(fd));
   return true;
+}
+
+void File::AdoptReading(int fd, const std::string& name) {
+  m_path = name;
+  m_adopted = true;
+  Adopt(fd, false, IsRegularFile(fd));
+}
+
+void File::AdoptWriting(int fd, const std::string& name) {
+  m_path = name;
+  m_adopted = true;
+  Adopt(fd, true, IsRegularFile(fd));
 }
 
 std::uint64_t File::Length() const {
@@ -259,7 +273,7 @@ void File::Remove() noexcept {
   struct stat info {};
   const bool regular = ::fstat(m_fd, &info) == 0 && S_ISREG(info.st_mode);
   Discard();
-  if (regular)
+  if (regular && !m_adopted)
     ::unlink(m_path.c_str());
 }
 

@@ -66,6 +66,11 @@ public:
   bool OpenRead(const std::string& path);
   // Creates the file for writing, emptying it if it exists.
   bool CreateWrite(const std::string& path);
+  // Takes over a descriptor its owner opened already (a standard stream) for
+  // reading or for writing; name stands for it in errors. The file closes the
+  // descriptor, and Remove() never unlinks what the name may mean.
+  void AdoptReading(int fd, const std::string& name);
+  void AdoptWriting(int fd, const std::string& name);
 
   bool IsOpen() const noexcept { return m_fd >= 0; }
   const std::string& path() const noexcept { return m_path; }
@@ -113,6 +118,7 @@ private:
   bool m_writing = false;
   bool m_regular = false;
   bool m_failed = false;
+  bool m_adopted = false; // the descriptor came from AdoptReading/AdoptWriting
   int m_openError = 0;
   std::string m_path;
   std::unique_ptr<unsigned char[]> m_ownBlock; // every block read; those written without a thread

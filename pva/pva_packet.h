@@ -5,8 +5,6 @@
 
 namespace korvane {
 
-class File;
-
 // A PVA packet: an 8-byte header followed by payloadLength bytes.
 //
 //   byte 0-1  sync 'A' 'V' (0x41 0x56)
@@ -38,43 +36,14 @@ struct PvaPacketHeader {
   unsigned PreBytes() const { return HasPts() ? (flags & PVA_PRE_BYTES_MASK) : 0u; }
 };
 
+// A video packet with a time stamp begins its payload with this field: the
+// low 32 bits of the PTS, big-endian.
+inline constexpr std::size_t PVA_VIDEO_STAMP_SIZE = 4;
+inline std::uint32_t ReadVideoStampField(const std::uint8_t* payload) {
+  return (std::uint32_t{payload[0]} << 24) | (std::uint32_t{payload[1]} << 16) | (std::uint32_t{payload[2]} << 8) |
+         payload[3];
+}
+
 inline bool HasPvaSync(const std::uint8_t* packet) { return packet[0] == PVA_SYNC_0 && packet[1] == PVA_SYNC_1; }
-
-// Cuts a PVA file into packets, strictly forward, one packet at a time. A
-// packet that lies whole in the file's block is handed on where it lies; one
-// that spans two blocks, or is cut or damaged, is gathered in a caller's buffer
-// of PVA_MAX_PACKET_SIZE bytes.
-class PvaPacketReader {
-public:
-  enum class Status {
-    Packet,     // a packet lies in the buffer, totalLength bytes
-    EndOfInput, // no further packet
-    BadSync,    // the header does not begin with 0x41 0x56
-    Oversized,  // payloadLength larger than a packet buffer can hold
-  };
-
-  struct Result {
-    Status status;
-    std::size_t totalLength; // header plus the payload bytes that arrived
-    std::uint64_t bytesRead; // what this call took from the file
-    // The end of the file cut this packet short: a Packet with its payload
-    // cut, or an EndOfInput after 1 to 7 header bytes (bytesRead of them).
-    bool cutShort = false;
-    // Where the packet lies: in the file's own block when it lies whole in
-    // it, else in the caller's buffer. Valid until the next call of Next.
-    std::uint8_t* packet = nullptr;
-  };
-
-  explicit PvaPacketReader(File& input) : m_input(input) {}
-
-  // A header cut short by the end of the file ends the input without a packet.
-  // A payload cut short is handed on with the bytes that arrived, its
-  // payloadLength rewritten to that count, and the input ends after it.
-  Result Next(std::uint8_t* buffer);
-
-private:
-  File& m_input;
-  bool m_ended = false;
-};
 
 } // namespace korvane

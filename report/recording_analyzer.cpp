@@ -3,16 +3,12 @@
 #include <algorithm>
 
 #include "pva/pva_packet.h"
+#include "timeline/unwrapped_clock.h"
 
 namespace korvane::report {
 namespace {
 
-constexpr std::size_t kVideoStampBytes = 4;
-constexpr std::int64_t kBit32 = std::int64_t{1} << 32;
-
-std::uint32_t ReadBigEndian32(const std::uint8_t* bytes) {
-  return (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) | (std::uint32_t{bytes[2]} << 8) | bytes[3];
-}
+constexpr std::size_t kVideoStampBytes = PVA_VIDEO_STAMP_SIZE;
 
 } // namespace
 
@@ -22,15 +18,11 @@ void RecordingAnalyzer::Packet(const std::uint8_t* packet, std::size_t length, s
   const PvaPacketHeader header = PvaPacketHeader::Parse(packet);
   const std::size_t size = std::min<std::size_t>(header.payloadLength, length - PVA_HEADER_SIZE);
   const std::uint8_t* payload = packet + PVA_HEADER_SIZE;
-  if (header.streamId == PVA_STREAM_VIDEO) {
-    ++m_videoPackets;
+  m_packets.Count(header.streamId);
+  if (header.streamId == PVA_STREAM_VIDEO)
     Video(payload, size, header.HasPts(), offset);
-  } else if (header.streamId == PVA_STREAM_AUDIO) {
-    ++m_audioPackets;
+  else if (header.streamId == PVA_STREAM_AUDIO)
     Audio(payload, size, header.HasPts(), offset);
-  } else {
-    ++m_otherPackets;
-  }
 }
 
 // The video elementary stream is every video payload less its time-stamp
@@ -44,7 +36,7 @@ void RecordingAnalyzer::Video(const std::uint8_t* payload, std::size_t size, boo
     const std::int64_t reference = !m_audioTimes.Empty()  ? m_audioTimes.LatestPts()
                                    : m_videoTimes.Empty() ? 0
                                                           : m_videoTimes.LatestPts();
-    m_videoTimes.Add(WithBit32Nearest(ReadBigEndian32(payload), reference), offset);
+    m_videoTimes.Add(timeline::WithBit32Nearest(ReadVideoStampField(payload), reference), offset);
     payload += kVideoStampBytes;
     size -= kVideoStampBytes;
   }
@@ -52,7 +44,7 @@ void RecordingAnalyzer::Video(const std::uint8_t* payload, std::size_t size, boo
 }
 
 void RecordingAnalyzer::Audio(const std::uint8_t* payload, std::size_t size, bool startsPes, std::uint64_t offset) {
-  const AudioPayloadPart part = m_audioPes.Take(payload, size, startsPes);
+  const codec::AudioPayloadPart part = m_audioPes.Take(payload, size, startsPes);
   if (part.earlierBytesMissing)
     m_audioFrames.LoseStep();
   if (part.pts) {
@@ -66,8 +58,8 @@ void RecordingAnalyzer::AddAudioPts(std::int64_t pts, std::uint64_t offset) {
   // Video time stamps before the first audio PTS took bit 32 from each other;
   // now the audio clock tells which half of the 33-bit range they lie in.
   if (m_audioTimes.Empty() && !m_videoTimes.Empty() &&
-      m_videoTimes.LatestPts() != WithBit32Nearest(static_cast<std::uint32_t>(m_videoTimes.LatestPts()), pts))
-    m_videoTimes.MoveEpoch(kBit32);
+      m_videoTimes.LatestPts() != timeline::WithBit32Nearest(static_cast<std::uint32_t>(m_videoTimes.LatestPts()), pts))
+    m_videoTimes.MoveEpoch(timeline::kBit32);
   m_audioTimes.Add(pts, offset);
 }
 

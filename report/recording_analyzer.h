@@ -3,12 +3,13 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "codec/audio_pes_tracker.h"
+#include "pva/packet_reader.h"
+#include "pva/stream_packet_counts.h"
 #include "report/audio_frame_walker.h"
-#include "report/audio_pes_tracker.h"
 #include "report/recording_report.h"
 #include "report/time_stamp_track.h"
 #include "report/video_stream_scanner.h"
-#include "runs/run_host.h"
 
 namespace korvane::report {
 
@@ -33,11 +34,9 @@ private:
   void Audio(const std::uint8_t* payload, std::size_t size, bool startsPes, std::uint64_t offset);
   void AddAudioPts(std::int64_t pts, std::uint64_t offset);
 
-  std::uint64_t m_videoPackets = 0;
-  std::uint64_t m_audioPackets = 0;
-  std::uint64_t m_otherPackets = 0;
+  StreamPacketCounts m_packets;
   VideoStreamScanner m_videoStream;
-  AudioPesTracker m_audioPes;
+  codec::AudioPesTracker m_audioPes;
   AudioFrameWalker m_audioFrames;
   TimeStampTrack m_videoTimes;
   TimeStampTrack m_audioTimes;

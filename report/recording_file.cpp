@@ -1,6 +1,7 @@
 #include "report/recording_file.h"
 
 #include "platform/file.h"
+#include "pva/packet_reader.h"
 #include "pva/pva_packet.h"
 #include "report/recording_analyzer.h"
 
@@ -8,29 +9,11 @@ namespace korvane::report {
 
 RecordingReport AnalyzeRecording(File& input) {
   RecordingAnalyzer analyzer;
-  PvaPacketReader reader(input);
+  PacketReader reader(input);
   std::uint8_t packet[PVA_MAX_PACKET_SIZE];
-  InputEnd end;
-  for (;;) {
-    const PvaPacketReader::Result next = reader.Next(packet);
-    if (next.status == PvaPacketReader::Status::BadSync)
-      end.reason = InputEnd::Reason::BadSync;
-    else if (next.status == PvaPacketReader::Status::Oversized)
-      end.reason = InputEnd::Reason::Oversized;
-    if (next.status != PvaPacketReader::Status::Packet) {
-      // A header cut short by the end of the file: its bytes are the tail.
-      if (next.cutShort)
-        end.cutShortBytes = next.bytesRead;
-      break;
-    }
-    analyzer.Packet(next.packet, next.totalLength, end.offset);
-    end.offset += next.bytesRead;
-    if (next.cutShort) {
-      end.cutShortBytes = next.bytesRead;
-      end.tailHandedOn = true;
-    }
-  }
-  analyzer.InputEnded(end);
+  while (const std::optional<ReadPacket> next = reader.Next(packet))
+    analyzer.Packet(next->bytes, next->length, next->offset);
+  analyzer.InputEnded(reader.End());
   return analyzer.Report();
 }
 

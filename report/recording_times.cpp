@@ -44,9 +44,9 @@ void AddGaps(RecordingReport& report, StreamKind stream, const TimeStampTrack& t
 
 RecordingReport RecordingAnalyzer::Report() const {
   RecordingReport report;
-  report.video = {m_videoPackets, m_videoStream.Format(), m_videoStream.Pictures(), std::nullopt};
-  report.audio = {m_audioPackets, m_audioFrames.First(), m_audioFrames.Frames(), std::nullopt};
-  report.otherPackets = m_otherPackets;
+  report.video = {m_packets.video, m_videoStream.Format(), m_videoStream.Pictures(), std::nullopt};
+  report.audio = {m_packets.audio, m_audioFrames.First(), m_audioFrames.Frames(), std::nullopt};
+  report.otherPackets = m_packets.other;
   report.damage = m_damage;
   report.damage.incompleteAudioPes = m_audioPes.IncompletePes();
   report.damage.surplusAudioBytes = m_audioPes.SurplusBytes();

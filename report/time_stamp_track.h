@@ -5,26 +5,19 @@
 #include <cstdint>
 #include <span>
 
+#include "timeline/clock.h"
+#include "timeline/unwrapped_clock.h"
+
 namespace korvane::report {
 
-// PTS values count a 90 kHz clock modulo 2^33.
-inline constexpr std::int64_t kClockModulus = std::int64_t{1} << 33;
-inline constexpr std::int64_t kTicksPerSecond = 90000;
+using timeline::kClockModulus;
+using timeline::kTicksPerSecond;
+using timeline::Signed33;
+using timeline::Wrap33;
+
 // A step of more than this between consecutive time stamps of one stream is a
 // jump; picture reordering moves video time stamps back by far less.
 inline constexpr std::int64_t kJumpTicks = kTicksPerSecond;
-
-// value modulo 2^33, in 0 .. 2^33 - 1.
-constexpr std::int64_t Wrap33(std::int64_t value) { return value & (kClockModulus - 1); }
-// The shorter way round the 33-bit clock from 0 to value: -2^32 .. 2^32 - 1.
-constexpr std::int64_t Signed33(std::int64_t value) {
-  const std::int64_t wrapped = Wrap33(value);
-  return wrapped >= kClockModulus / 2 ? wrapped - kClockModulus : wrapped;
-}
-
-// A video time stamp field carries the low 32 bits of the PTS; bit 32 is the
-// one that puts the time stamp within 2^31 ticks of reference.
-std::int64_t WithBit32Nearest(std::uint32_t low32, std::int64_t reference);
 
 // A jump between two consecutive time stamps of one stream.
 struct TimeStampJump {
@@ -45,9 +38,9 @@ public:
   void MoveEpoch(std::int64_t ticks);
 
   bool Empty() const { return m_count == 0; }
-  std::int64_t Epoch() const { return m_epoch; }         // the first PTS, 33 bits
-  std::int64_t LatestPts() const { return m_latestPts; } // the latest PTS added, 33 bits
-  std::int64_t Last() const { return m_continued; }
+  std::int64_t Epoch() const { return m_epoch; }                   // the first PTS, 33 bits
+  std::int64_t LatestPts() const { return m_clock.LatestStamp(); } // the latest PTS added, 33 bits
+  std::int64_t Last() const { return m_clock.Latest(); }
   std::int64_t Earliest() const { return m_earliest; }
   std::int64_t Latest() const { return m_latest; }
   // The earliest of the time stamps before the first jump: where the stream
@@ -61,8 +54,7 @@ public:
 private:
   std::uint64_t m_count = 0;
   std::int64_t m_epoch = 0;
-  std::int64_t m_latestPts = 0;
-  std::int64_t m_continued = 0;
+  timeline::UnwrappedClock m_clock; // the time stamps continued, from 0 at the epoch
   std::int64_t m_earliest = 0;
   std::int64_t m_latest = 0;
   std::int64_t m_earliestBeforeJump = 0;

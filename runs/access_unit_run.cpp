@@ -3,21 +3,24 @@
 #include "platform/file.h"
 #include "pva/pva_packet.h"
 #include "runs/packet_loop.h"
+#include "runs/run_files.h"
 #include "streams/stream_demultiplexer.h"
 
 namespace korvane {
 
-UnitRunResult RunAccessUnits(RunHost& host, const std::string& inputPath, UnitOutput& output) {
-  UnitRunResult result;
+RunResult RunAccessUnits(RunHost& host, const RunFile& inputFile, UnitOutput& output) {
+  RunResult result;
   File input;
-  if (!input.OpenRead(inputPath)) {
+  if (std::optional<FailedFile> failed = OpenRunInput(input, inputFile)) {
     result.outcome = RunOutcome::InputNotOpened;
+    result.failedFile = std::move(failed);
     return result;
   }
   const std::uint64_t fileLength = input.Length();
-  if (!output.Open()) {
+  if (std::optional<FailedFile> failed = output.Open()) {
     input.Close();
     result.outcome = RunOutcome::OutputNotCreated;
+    result.failedFile = std::move(failed);
     return result;
   }
   ProgressReporter progress(host, fileLength);
@@ -25,10 +28,11 @@ UnitRunResult RunAccessUnits(RunHost& host, const std::string& inputPath, UnitOu
 
   streams::StreamDemultiplexer demultiplexer(output.Sink());
   std::uint8_t packet[PVA_MAX_PACKET_SIZE];
-  const InputEnd end = ReadPackets(input, host, progress, packet, [&](std::uint8_t* bytes, std::size_t length) {
+  result.end = ReadPackets(input, host, progress, packet, [&](std::uint8_t* bytes, std::size_t length) {
+    ++result.packets;
     demultiplexer.Packet(bytes, length);
   });
-  if (end.reason == InputEnd::Reason::Stopped) {
+  if (result.end.reason == InputEnd::Reason::Stopped) {
     input.Close();
     output.Remove();
     result.outcome = RunOutcome::Stopped;
@@ -39,7 +43,12 @@ UnitRunResult RunAccessUnits(RunHost& host, const std::string& inputPath, UnitOu
   output.Close();
 
   const streams::StartGate& gate = demultiplexer.Gate();
-  result.outcome = end.reason == InputEnd::Reason::EndOfInput ? RunOutcome::Converted : RunOutcome::FormatError;
+  if (result.end.reason == InputEnd::Reason::EndOfInput) {
+    result.outcome = RunOutcome::Converted;
+  } else {
+    result.outcome = RunOutcome::FormatError;
+    result.formatErrorAt = result.end.offset;
+  }
   result.wroteUnits = gate.Begun();
   result.firstShownPts = gate.FirstShownPts();
   result.firstAudioPts = gate.FirstAudioPts();

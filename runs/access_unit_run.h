@@ -1,11 +1,10 @@
 #pragma once
 
-#include <cstdint>
 #include <optional>
-#include <string>
 
 #include "runs/run_host.h"
-#include "runs/run_outcome.h"
+#include "runs/run_request.h"
+#include "runs/run_result.h"
 #include "streams/access_units.h"
 
 namespace korvane {
@@ -15,8 +14,8 @@ namespace korvane {
 class UnitOutput {
 public:
   virtual ~UnitOutput() = default;
-  // False when an output cannot be created; nothing is left then.
-  virtual bool Open() = 0;
+  // The file that cannot be created, and why; nothing is left then.
+  virtual std::optional<FailedFile> Open() = 0;
   virtual streams::AccessUnitSink& Sink() = 0;
   // Finishes the outputs after the sink has ended. Throws FileError.
   virtual void Close() = 0;
@@ -24,18 +23,11 @@ public:
   virtual void Remove() noexcept = 0;
 };
 
-struct UnitRunResult {
-  RunOutcome outcome = RunOutcome::Converted;
-  bool wroteUnits = false;                   // the recording had a picture or an audio frame to write
-  std::optional<std::int64_t> firstShownPts; // of the pictures written
-  std::optional<std::int64_t> firstAudioPts; // of the audio frames written
-};
-
 // Takes a PVA recording apart into its pictures and audio frames, from the
 // clean start on, and writes them into output; the frame of the other runs:
 // packet by packet, with progress, stopping when the host asks. A malformed
 // header ends the reading, and what came before it is finished. Throws
 // FileError when a read, write or close fails.
-UnitRunResult RunAccessUnits(RunHost& host, const std::string& inputPath, UnitOutput& output);
+RunResult RunAccessUnits(RunHost& host, const RunFile& input, UnitOutput& output);
 
 } // namespace korvane

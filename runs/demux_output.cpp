@@ -5,14 +5,15 @@ namespace korvane {
 std::string DemuxVideoPath(const std::string& base) { return base + ".m2v"; }
 std::string DemuxAudioPath(const std::string& base) { return base + ".mp2"; }
 
-bool DemuxOutput::Open() {
+std::optional<FailedFile> DemuxOutput::Open() {
   if (!m_video.CreateWrite(m_videoPath))
-    return false;
+    return FailedFile{m_videoPath, m_video.openError()};
   if (!m_audio.CreateWrite(m_audioPath)) {
+    FailedFile failed{m_audioPath, m_audio.openError()};
     m_video.Remove();
-    return false;
+    return failed;
   }
-  return true;
+  return std::nullopt;
 }
 
 void DemuxOutput::Close() {

@@ -18,7 +18,7 @@ public:
   DemuxOutput(std::string videoPath, std::string audioPath, IoThreads ioThreads = IoThreads::Allowed)
       : m_videoPath(std::move(videoPath)), m_audioPath(std::move(audioPath)), m_video(ioThreads), m_audio(ioThreads) {}
 
-  bool Open() override;
+  std::optional<FailedFile> Open() override;
   streams::AccessUnitSink& Sink() override { return m_writer; }
   void Close() override;
   void Remove() noexcept override;

@@ -31,14 +31,15 @@ std::string DvdVobPath(const std::string& base) { return base + std::string(kVob
 std::string DvdControlPath(const std::string& vobPath) { return WithoutVobExtension(vobPath) + ".dvdauthor.xml"; }
 std::string DvdFolderName(const std::string& vobPath) { return BaseName(WithoutVobExtension(vobPath)) + ".dvd"; }
 
-bool DvdOutput::Open() {
+std::optional<FailedFile> DvdOutput::Open() {
   if (!m_vob.CreateWrite(m_files.vobWritePath))
-    return false;
+    return FailedFile{m_files.vobWritePath, m_vob.openError()};
   if (!m_control.CreateWrite(m_files.controlWritePath)) {
+    FailedFile failed{m_files.controlWritePath, m_control.openError()};
     m_vob.Remove();
-    return false;
+    return failed;
   }
-  return true;
+  return std::nullopt;
 }
 
 void DvdOutput::Close() {

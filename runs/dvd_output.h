@@ -32,7 +32,7 @@ public:
   DvdOutput(DvdOutputFiles files, std::int64_t chapterInterval, IoThreads ioThreads = IoThreads::Allowed)
       : m_files(std::move(files)), m_vob(ioThreads), m_control(IoThreads::None), m_writer(m_packs, chapterInterval) {}
 
-  bool Open() override;
+  std::optional<FailedFile> Open() override;
   streams::AccessUnitSink& Sink() override { return m_writer; }
   void Close() override;
   void Remove() noexcept override;

@@ -7,11 +7,7 @@
 namespace korvane::streams {
 namespace {
 
-constexpr std::size_t kVideoStampBytes = 4;
-
-std::uint32_t ReadBigEndian32(const std::uint8_t* bytes) {
-  return (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) | (std::uint32_t{bytes[2]} << 8) | bytes[3];
-}
+constexpr std::size_t kVideoStampBytes = PVA_VIDEO_STAMP_SIZE;
 
 } // namespace
 
@@ -37,7 +33,7 @@ void StreamDemultiplexer::Video(const std::uint8_t* payload, std::size_t size, b
   }
   if (size < kVideoStampBytes + preBytes)
     return; // a time-stamp field cut short, or pre-bytes beyond the payload
-  const std::optional<std::int64_t> pts = m_timeLine.Video(ReadBigEndian32(payload));
+  const std::optional<std::int64_t> pts = m_timeLine.Video(ReadVideoStampField(payload));
   const std::uint8_t* data = payload + kVideoStampBytes;
   // The pre-bytes end the data before the time stamp; in the first packet
   // taken there is no such data.
@@ -49,7 +45,7 @@ void StreamDemultiplexer::Video(const std::uint8_t* payload, std::size_t size, b
 }
 
 void StreamDemultiplexer::Audio(const std::uint8_t* payload, std::size_t size, bool startsPes) {
-  const report::AudioPayloadPart part = m_audioPes.Take(payload, size, startsPes);
+  const codec::AudioPayloadPart part = m_audioPes.Take(payload, size, startsPes);
   if (part.earlierBytesMissing)
     m_audioFrames.LoseStep();
   if (part.pts)

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "report/audio_pes_tracker.h"
+#include "codec/audio_pes_tracker.h"
 #include "streams/audio_frame_cutter.h"
 #include "streams/picture_cutter.h"
 #include "streams/picture_sequencer.h"
@@ -45,7 +45,7 @@ private:
   bool m_waitVideoPts = true;
   PictureSequencer m_sequencer;
   PictureCutter m_pictures;
-  report::AudioPesTracker m_audioPes;
+  codec::AudioPesTracker m_audioPes;
   AudioFrameCutter m_audioFrames;
 };
 

@@ -3,6 +3,9 @@
 #include <cstdint>
 #include <optional>
 
+#include "timeline/time_base.h"
+#include "timeline/unwrapped_clock.h"
+
 namespace korvane::timeline {
 
 // The time line of the container and demux outputs: 90 kHz ticks in a signed
@@ -17,19 +20,15 @@ namespace korvane::timeline {
 // leaves no seam and audio and video keep the program stream's offset.
 class TimeLine {
 public:
-  static constexpr std::int64_t kOriginLead = 9000; // ticks from the origin to the first audio PTS
-
-  bool Fixed() const { return m_fixed; }
+  bool Fixed() const { return m_base.Fixed(); }
   // An audio PES packet's 33-bit PTS; the first one fixes the time origin.
   std::int64_t Audio(std::int64_t pts);
   // A PVA video time stamp field; nothing before the time origin is fixed.
   std::optional<std::int64_t> Video(std::uint32_t field) const;
 
 private:
-  bool m_fixed = false;
-  std::int64_t m_timeOffset = 0;       // the origin on the 33-bit clock
-  std::int64_t m_lastAudioRebased = 0; // 33 bits, as the program stream holds it
-  std::int64_t m_lastAudio = 0;        // the same on this time line
+  TimeBase m_base;
+  UnwrappedClock m_audio; // the audio time stamps, rebased as the program stream holds them
 };
 
 } // namespace korvane::timeline

@@ -116,8 +116,8 @@ if [[ "$end_code" != 000001b9 ]]; then
   echo "test-package-install: the conversion did not end with the program end code" >&2
   exit 1
 fi
-in_root korvane-cli -q --m2v /tmp/recording.pva
-expect recording.pva.m2v 0 000001b3
+in_root korvane-cli -q --m2v /tmp/recording.pva # from the first stamped packet on, mid-picture
+expect recording.pva.m2v $(($(stat -c %s "$root/tmp/recording.pva.m2v") - 4)) 000001b9
 in_root korvane-cli -q --demux -o /tmp/demuxed /tmp/recording.pva
 expect demuxed.m2v 0 000001b3
 expect demuxed.mp2 0 ff

@@ -1,7 +1,7 @@
 // A real-content recording damaged in many seeded ways, as reception and
 // disks damage them: bits flipped in headers and payloads, packets dropped,
 // duplicated or made up, garbage bytes inserted, the file cut short. Both
-// runs must finish every output: "Ready!", the program end code at the end,
+// runs must finish every output: the program end code at the end,
 // and a program stream of whole packs. Where the damage leaves the packet
 // sync intact, the run converts to the end and ffmpeg reads the program
 // stream without a complaint from its demuxer.
@@ -13,8 +13,7 @@
 #include <string>
 
 #include "recording_damage.h"
-#include "runs/elementary_stream_run.h"
-#include "runs/program_stream_run.h"
+#include "support/conversion_runs.h"
 #include "support/program_stream_units.h"
 #include "support/pva_builder.h"
 #include "support/recording_host.h"
@@ -91,12 +90,10 @@ bool EndsWithEndCode(const Bytes& bytes) {
 class DamagedRecordingTest : public ::testing::TestWithParam<Damage> {
 protected:
   // Runs one conversion; checks what every run must show, whatever the damage.
-  RunOutcome Convert(RunOutcome (*run)(RunHost&, const std::string&, const std::string&, BlockAllocator&),
-                     const std::string& output) {
+  RunOutcome Convert(test::ConversionCall run, const std::string& output) {
     test::RecordingHost host;
-    const RunOutcome outcome = run(host, m_input, output, BlockAllocator::Heap());
+    const RunOutcome outcome = run(host, m_input, output, BlockAllocator::Heap()).outcome;
     EXPECT_TRUE(outcome == RunOutcome::Converted || outcome == RunOutcome::FormatError);
-    EXPECT_EQ(host.messages.empty() ? "" : host.messages.back(), "Ready!");
     return outcome;
   }
 
@@ -121,10 +118,10 @@ TEST_P(DamagedRecordingTest, EveryRunFinishesItsOutput) {
       damage.toBytes(damaged, rng);
     test::WriteFile(m_input, damaged);
 
-    const RunOutcome elementary = Convert(&RunElementaryStream, m_elementary);
+    const RunOutcome elementary = Convert(&test::RunElementary, m_elementary);
     EXPECT_TRUE(EndsWithEndCode(test::ReadFile(m_elementary)));
 
-    const RunOutcome program = Convert(&RunProgramStream, m_program);
+    const RunOutcome program = Convert(&test::RunProgram, m_program);
     const Bytes stream = test::ReadFile(m_program);
     const test::ProgramStreamShape shape = test::WalkShape(stream.data(), stream.size());
     EXPECT_TRUE(shape.whole && shape.endsWithEndCode) << "not whole packs closed by the end code";

@@ -22,7 +22,7 @@ def run(*args, **kwargs):
 
 
 def probe_format(path):
-    return run("ffprobe", "-v", "error", "-show_entries", "format=format_name", "-of", "csv=p=0", path).stdout.strip()
+    return run("ffprobe", "-v", "error", "-show_entries", "format=format_name", "-of", "default=noprint_wrappers=1:nokey=1", path).stdout.strip()
 
 
 class PackageTest(unittest.TestCase):
@@ -87,7 +87,7 @@ class PackageTest(unittest.TestCase):
                     self.assertEqual(probe_format(target + ".m2v"), "mpegvideo")
                     self.assertEqual(probe_format(target + ".mp2"), "mp3")
         report = run(program, "--info", SAMPLE).stdout
-        self.assertIn("MPEG", report)
+        self.assertIn("mpeg2video, 720x576", report)
 
     def test_a_program_installed_under_another_prefix_writes_matroska(self):
         program = os.path.join(self.installed, "opt", "elsewhere", "bin", "korvane-cli")

@@ -41,11 +41,10 @@ std::string Encode(const ChildReport& report) {
   Put(wire, report.path);
   Put(wire, report.errorText);
   Put(wire, report.outcome);
-  Put(wire, report.choicesOffered);
+  Put(wire, report.failedPath);
+  Put(wire, report.failedError);
   Put(wire, report.liveBlocks);
   Put(wire, report.descriptorsLeftOpen);
-  for (const std::string& message : report.messages)
-    Put(wire, message);
   return wire;
 }
 
@@ -58,11 +57,10 @@ ChildReport Decode(const std::string& wire) {
   report.path = Take(wire, at);
   report.errorText = Take(wire, at);
   report.outcome = TakeInt(wire, at);
-  report.choicesOffered = TakeInt(wire, at);
+  report.failedPath = Take(wire, at);
+  report.failedError = TakeInt(wire, at);
   report.liveBlocks = TakeInt(wire, at);
   report.descriptorsLeftOpen = TakeInt(wire, at);
-  while (at < wire.size())
-    report.messages.push_back(Take(wire, at));
   return report;
 }
 
@@ -72,7 +70,12 @@ ChildReport RunHere(const RunCall& run) {
   CountingAllocator allocator;
   const int descriptorsBefore = OpenDescriptors();
   try {
-    report.outcome = static_cast<int>(run(host, allocator));
+    const RunResult result = run(host, allocator);
+    report.outcome = static_cast<int>(result.outcome);
+    if (result.failedFile) {
+      report.failedPath = result.failedFile->path;
+      report.failedError = result.failedFile->systemError;
+    }
   } catch (const FileError& error) {
     report.threw = true;
     report.operation = static_cast<int>(error.operation());
@@ -81,8 +84,6 @@ ChildReport RunHere(const RunCall& run) {
     report.errorText = DescribeFileError(error);
   }
   report.descriptorsLeftOpen = OpenDescriptors() - descriptorsBefore;
-  report.messages = host.messages;
-  report.choicesOffered = host.choicesOffered;
   report.liveBlocks = static_cast<int>(allocator.liveBlocks());
   return report;
 }

@@ -5,12 +5,11 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "platform/block_allocator.h"
 #include "platform/file.h"
 #include "runs/run_host.h"
-#include "runs/run_outcome.h"
+#include "runs/run_result.h"
 
 namespace korvane::test {
 
@@ -20,15 +19,15 @@ struct ChildReport {
   int operation = -1; // FileError::Operation, when it threw
   int systemError = 0;
   std::string path;
-  std::string errorText;             // what the front end shows for it
-  int outcome = -1;                  // RunOutcome, when it returned
-  std::vector<std::string> messages; // everything the run showed
-  int choicesOffered = 0;
+  std::string errorText;  // what the front end shows for it
+  int outcome = -1;       // RunOutcome, when it returned
+  std::string failedPath; // the file it could not open or create
+  int failedError = 0;
   int liveBlocks = 0;          // converter blocks not given back
   int descriptorsLeftOpen = 0; // open descriptors after the run minus before
 };
 
-using RunCall = std::function<RunOutcome(RunHost&, BlockAllocator&)>;
+using RunCall = std::function<RunResult(RunHost&, BlockAllocator&)>;
 
 // Runs one conversion in a child process, so a file size limit
 // (RLIMIT_FSIZE, with SIGXFSZ ignored so the write fails with EFBIG instead of

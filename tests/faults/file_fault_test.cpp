@@ -11,8 +11,7 @@
 #include <map>
 
 #include "child_run.h"
-#include "runs/elementary_stream_run.h"
-#include "runs/program_stream_run.h"
+#include "support/conversion_runs.h"
 #include "support/pva_builder.h"
 #include "support/recording_host.h"
 #include "support/temp_dir.h"
@@ -36,21 +35,12 @@ Bytes Recording(int frames) {
   return recording;
 }
 
-struct RunKind {
+struct RunCase {
   const char* name;
-  RunOutcome (*run)(RunHost&, const std::string&, const std::string&, BlockAllocator&);
-  std::string (*inputNotOpened)(const std::string& inputPath);
-  std::string (*outputNotCreated)(const std::string& outputPath);
-  int choicesAfterBadInput;
+  test::ConversionCall run;
 };
 
-const RunKind kRuns[] = {
-    {"Elementary", &RunElementaryStream, [](const std::string&) { return std::string("File Error"); },
-     [](const std::string&) { return std::string("File Error"); }, 0},
-    {"Program", &RunProgramStream,
-     [](const std::string& path) { return "Cannot open PVA input file:\n\"" + path + "\""; },
-     [](const std::string& path) { return "Cannot open MPG output file:\n" + path; }, 1},
-};
+const RunCase kRuns[] = {{"Elementary", &test::RunElementary}, {"Program", &test::RunProgram}};
 
 enum class Expect { WriteError, InputNotOpened, OutputNotCreated };
 
@@ -63,7 +53,7 @@ struct FaultCase {
   const char* output; // in the temporary folder, or absolute
   std::optional<rlim_t> fileSizeLimit;
   Expect expect;
-  int systemError; // of the failed write
+  int systemError; // of the failed write or open
 };
 
 const FaultCase kFaults[] = {
@@ -73,13 +63,13 @@ const FaultCase kFaults[] = {
     {"SizeLimitMidRun", 40, "rec.pva", "rec.out", 300000, Expect::WriteError, EFBIG},
     // All output fits the block: the failure comes when it is flushed at close.
     {"SizeLimitAtClose", 2, "rec.pva", "rec.out", 1000, Expect::WriteError, EFBIG},
-    {"InputIsADirectory", 2, kTheFolder, "rec.out", std::nullopt, Expect::InputNotOpened, 0},
-    {"OutputFolderMissing", 2, "rec.pva", "missing/rec.out", std::nullopt, Expect::OutputNotCreated, 0},
-    {"EmptyInputPath", 2, "", "rec.out", std::nullopt, Expect::InputNotOpened, 0},
+    {"InputIsADirectory", 2, kTheFolder, "rec.out", std::nullopt, Expect::InputNotOpened, EISDIR},
+    {"OutputFolderMissing", 2, "rec.pva", "missing/rec.out", std::nullopt, Expect::OutputNotCreated, ENOENT},
+    {"EmptyInputPath", 2, "", "rec.out", std::nullopt, Expect::InputNotOpened, ENOENT},
 };
 
 // Test names carry these; the default printer would dump their bytes.
-void PrintTo(const RunKind& kind, std::ostream* os) { *os << kind.name; }
+void PrintTo(const RunCase& kind, std::ostream* os) { *os << kind.name; }
 void PrintTo(const FaultCase& fault, std::ostream* os) { *os << fault.name; }
 
 // Every file under a folder with its size and modification time.
@@ -91,7 +81,7 @@ std::map<std::string, std::pair<std::uintmax_t, fs::file_time_type>> Snapshot(co
   return files;
 }
 
-class FileFaultTest : public ::testing::TestWithParam<std::tuple<RunKind, FaultCase>> {
+class FileFaultTest : public ::testing::TestWithParam<std::tuple<RunCase, FaultCase>> {
 protected:
   std::string InFolder(const char* name) const {
     if (name == std::string(kTheFolder))
@@ -102,7 +92,7 @@ protected:
   }
 
   // What the run writes when nothing fails.
-  static Bytes UndisturbedOutput(const RunKind& kind, const Bytes& recording) {
+  static Bytes UndisturbedOutput(const RunCase& kind, const Bytes& recording) {
     test::TempDir dir;
     test::WriteFile(dir.File("rec.pva"), recording);
     test::RecordingHost host;
@@ -114,7 +104,7 @@ protected:
 };
 
 TEST_P(FileFaultTest, EndsAsAFileFaultMust) {
-  const RunKind& kind = std::get<0>(GetParam());
+  const RunCase& kind = std::get<0>(GetParam());
   const FaultCase& fault = std::get<1>(GetParam());
   if (fault.output == std::string("/dev/full") && !fs::exists("/dev/full"))
     GTEST_SKIP() << "no /dev/full here";
@@ -141,7 +131,6 @@ TEST_P(FileFaultTest, EndsAsAFileFaultMust) {
     EXPECT_EQ(report.systemError, fault.systemError);
     EXPECT_EQ(report.path, output);
     EXPECT_EQ(report.errorText, "Writing to \"" + output + "\" failed: " + std::strerror(fault.systemError));
-    EXPECT_TRUE(report.messages.empty()) << "no message of the run, \"Ready!\" least of all";
     if (fault.fileSizeLimit) {
       const Bytes whole = UndisturbedOutput(kind, recording);
       ASSERT_GT(whole.size(), *fault.fileSizeLimit) << "the recording is too small to reach the limit";
@@ -157,9 +146,8 @@ TEST_P(FileFaultTest, EndsAsAFileFaultMust) {
     ASSERT_FALSE(report.threw) << report.errorText;
     const bool badInput = fault.expect == Expect::InputNotOpened;
     EXPECT_EQ(report.outcome, static_cast<int>(badInput ? RunOutcome::InputNotOpened : RunOutcome::OutputNotCreated));
-    EXPECT_EQ(report.messages,
-              std::vector<std::string>{badInput ? kind.inputNotOpened(input) : kind.outputNotCreated(output)});
-    EXPECT_EQ(report.choicesOffered, badInput ? kind.choicesAfterBadInput : 0);
+    EXPECT_EQ(report.failedPath, badInput ? input : output);
+    EXPECT_EQ(report.failedError, fault.systemError);
     EXPECT_FALSE(fs::exists(output));
     break;
   }

@@ -1,15 +1,14 @@
 // The file layer against a system that stores fewer bytes than asked per
 // write, one whose close() reports an error, and one whose read() fails in the
 // middle of a file. Every byte must still reach the file in order; a failed
-// close or read must leave the run as a FileError, with no "Ready!".
+// close or read must leave the run as a FileError, with no result.
 #include <gtest/gtest.h>
 
 #include <cerrno>
 
 #include "misbehaving_system.h"
 #include "platform/file.h"
-#include "runs/elementary_stream_run.h"
-#include "runs/program_stream_run.h"
+#include "support/conversion_runs.h"
 #include "support/counting_allocator.h"
 #include "support/pva_builder.h"
 #include "support/recording_host.h"
@@ -75,20 +74,20 @@ TEST(ReadFaultTest, AFailedReadSurfacesAfterEveryByteBeforeIt) {
   in.Close();
 }
 
-struct RunKind {
+struct RunCase {
   const char* name;
-  RunOutcome (*run)(RunHost&, const std::string&, const std::string&, BlockAllocator&);
+  test::ConversionCall run;
 };
-void PrintTo(const RunKind& kind, std::ostream* os) { *os << kind.name; }
+void PrintTo(const RunCase& kind, std::ostream* os) { *os << kind.name; }
 
-const RunKind kRuns[] = {{"Program", &RunProgramStream}, {"Elementary", &RunElementaryStream}};
+const RunCase kRuns[] = {{"Program", &test::RunProgram}, {"Elementary", &test::RunElementary}};
 
-class SystemFaultTest : public ::testing::TestWithParam<RunKind> {
+class SystemFaultTest : public ::testing::TestWithParam<RunCase> {
 protected:
   SystemFaultTest() { test::WriteFile(m_input, test::SyntheticRecording(5).File()); }
 
   RunOutcome Run(test::RecordingHost& host, BlockAllocator& allocator = BlockAllocator::Heap()) {
-    return GetParam().run(host, m_input, m_output, allocator);
+    return GetParam().run(host, m_input, m_output, allocator).outcome;
   }
   // What the run writes when the system behaves.
   Bytes Undisturbed() {
@@ -111,12 +110,11 @@ TEST_P(SystemFaultTest, ShortWritesChangeNoByteOfTheOutput) {
     EXPECT_EQ(Run(host), RunOutcome::Converted);
     EXPECT_GT(system.shortWrites(), 0);
   }
-  EXPECT_EQ(host.messages, std::vector<std::string>{"Ready!"});
   EXPECT_EQ(test::ReadFile(m_output), whole);
 }
 
 // The output is written whole, then its close fails: the run is left with the
-// close error, says nothing itself, and gives every block and file back.
+// close error and gives every block and file back.
 TEST_P(SystemFaultTest, FailedCloseOfTheOutputLeavesTheRunAsACloseError) {
   const Bytes whole = Undisturbed();
   test::RecordingHost host;
@@ -131,14 +129,13 @@ TEST_P(SystemFaultTest, FailedCloseOfTheOutputLeavesTheRunAsACloseError) {
     EXPECT_EQ(error.systemError(), EIO);
     EXPECT_EQ(DescribeFileError(error), "Closing \"" + m_output + "\" failed: Input/output error");
   }
-  EXPECT_TRUE(host.messages.empty()) << "no \"Ready!\" after a failed close";
   EXPECT_EQ(system.closes(), 1) << "closed once, not again by the destructor";
   EXPECT_EQ(allocator.liveBlocks(), 0u);
   EXPECT_EQ(test::ReadFile(m_output), whole);
 }
 
 // The input fails to read in its middle: the run is left with the read error,
-// says nothing itself, gives every block back and leaves no thread behind.
+// gives every block back and leaves no thread behind.
 TEST_P(SystemFaultTest, FailedReadOfTheInputLeavesTheRunAsAReadError) {
   test::RecordingHost host;
   test::CountingAllocator allocator;
@@ -153,7 +150,6 @@ TEST_P(SystemFaultTest, FailedReadOfTheInputLeavesTheRunAsAReadError) {
       EXPECT_EQ(error.systemError(), EIO);
     }
   }
-  EXPECT_TRUE(host.messages.empty()) << "no \"Ready!\" after a failed read";
   ASSERT_FALSE(host.packetsSeen.empty());
   const auto& last = host.packetsSeen.back();
   EXPECT_LE(last.offset + last.length, 2 * File::kBlockSize) << "a packet beyond the failed read was converted";

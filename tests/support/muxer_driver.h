@@ -6,7 +6,6 @@
 
 #include "muxer/pva_muxer.h"
 #include "support/pva_builder.h"
-#include "support/recording_host.h"
 
 namespace korvane::test {
 
@@ -31,8 +30,7 @@ inline std::vector<Bytes> AudioPackets(const Bytes& pes, std::size_t firstSize, 
 // Feeds packets to a program-stream converter as a run does and keeps what it
 // hands back, each answer copied before the next call.
 struct MuxerDriver {
-  RecordingHost host;
-  CPvaMuxer muxer{host};
+  PvaMuxer muxer;
   Bytes output;     // every answer, in order
   Bytes lastAnswer; // the latest call's answer
   Bytes lastPacket; // the latest packet as the converter left it

@@ -9,12 +9,12 @@ namespace korvane {
 
 // White-box view of a converter for the unit tests.
 struct PvaMuxerInspector {
-  CPvaMuxer& muxer;
+  PvaMuxer& muxer;
 
-  std::int64_t timeOffset() const { return muxer.m_timeOffset; }
+  std::int64_t timeOffset() const { return muxer.m_timeBase.Offset(); }
   std::int64_t lastAudioPts() const { return muxer.m_lastAudioPts; }
-  bool firstPack() const { return muxer.m_firstPack != 0; }
-  bool waitVideoPts() const { return muxer.m_waitVideoPts != 0; }
+  bool firstPack() const { return muxer.m_firstPack; }
+  bool waitVideoPts() const { return muxer.m_waitVideoPts; }
   std::int64_t audioPts() const { return muxer.m_audioPts; }
   std::uint32_t pesRemaining() const { return muxer.m_pesRemaining; }
   std::size_t slotOffset() const { return static_cast<std::size_t>(muxer.m_pesSlot - muxer.m_out.begin); }
@@ -29,11 +29,11 @@ struct PvaMuxerInspector {
   // Fixes a time base without an audio packet, for tests of the video path:
   // nothing placed, no audio PES packet pending.
   void FixTimeBase(std::int64_t timeOffset, std::int64_t lastAudioPts) {
-    muxer.m_timeOffset = timeOffset;
+    muxer.m_timeBase.Fix(timeOffset + timeline::TimeBase::kOriginLead);
     muxer.m_lastAudioPts = lastAudioPts;
     muxer.m_packScr = 0;
     muxer.m_pesRemaining = 0;
-    muxer.m_firstPack = 0;
+    muxer.m_firstPack = false;
   }
 };
 

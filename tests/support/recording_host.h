@@ -1,27 +1,22 @@
 #pragma once
 
-#include <string>
 #include <vector>
 
 #include "runs/run_host.h"
 
 namespace korvane::test {
 
-// A run host that remembers everything the run showed, in order.
+// A run host that remembers everything the run showed it, in order.
 class RecordingHost : public RunHost {
 public:
-  void ShowMessage(std::string_view text) override { messages.emplace_back(text); }
   void SetProgress(int position) override { progress.push_back(position); }
-  void ChooseInputAgain() override { ++choicesOffered; }
   bool StopRequested() override { return stopBeforePacket >= 0 && packetsSeen.size() >= std::size_t(stopBeforePacket); }
   void PacketRead(const std::uint8_t*, std::size_t length, std::uint64_t offset) override {
     packetsSeen.push_back({offset, length});
   }
   void InputEnded(const InputEnd& end) override { ends.push_back(end); }
 
-  std::vector<std::string> messages;
   std::vector<int> progress;
-  int choicesOffered = 0;
   int stopBeforePacket = -1; // stop the run before this packet (0 = the first), never when negative
   struct Seen {
     std::uint64_t offset;

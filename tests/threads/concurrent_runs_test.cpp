@@ -8,8 +8,7 @@
 #include <string>
 #include <thread>
 
-#include "runs/elementary_stream_run.h"
-#include "runs/program_stream_run.h"
+#include "support/conversion_runs.h"
 #include "support/pva_builder.h"
 #include "support/recording_host.h"
 #include "support/synthetic_recording.h"
@@ -20,7 +19,7 @@ namespace {
 
 using test::Bytes;
 
-using RunFunction = RunOutcome (*)(RunHost&, const std::string&, const std::string&, BlockAllocator&);
+using RunFunction = test::ConversionCall;
 
 // Each thread converts its recording this many times, so the two runs overlap
 // for most of their length whichever thread starts first.
@@ -45,7 +44,7 @@ void ConvertRepeatedly(RunFunction run, Lane& lane, std::latch& start) {
     const bool stopped = round % 2 == 1;
     if (stopped)
       host.stopBeforePacket = lane.packets / 2;
-    const RunOutcome outcome = run(host, lane.input, lane.output, BlockAllocator::Heap());
+    const RunOutcome outcome = run(host, lane.input, lane.output, BlockAllocator::Heap()).outcome;
     if (stopped) {
       if (outcome != RunOutcome::Stopped || std::filesystem::exists(lane.output))
         ++lane.unstopped;
@@ -58,13 +57,13 @@ void ConvertRepeatedly(RunFunction run, Lane& lane, std::latch& start) {
   }
 }
 
-struct RunKind {
+struct RunCase {
   const char* name;
   RunFunction run;
 };
-void PrintTo(const RunKind& kind, std::ostream* os) { *os << kind.name; }
+void PrintTo(const RunCase& kind, std::ostream* os) { *os << kind.name; }
 
-class ConcurrentRunsTest : public ::testing::TestWithParam<RunKind> {};
+class ConcurrentRunsTest : public ::testing::TestWithParam<RunCase> {};
 
 TEST_P(ConcurrentRunsTest, TwoThreadsEachWriteWhatTheyWriteAlone) {
   const RunFunction run = GetParam().run;
@@ -77,7 +76,7 @@ TEST_P(ConcurrentRunsTest, TwoThreadsEachWriteWhatTheyWriteAlone) {
     test::WriteFile(lanes[i].input, recording.File());
     lanes[i].packets = static_cast<int>(recording.packets.size());
     test::RecordingHost host;
-    ASSERT_EQ(run(host, lanes[i].input, lanes[i].output, BlockAllocator::Heap()), RunOutcome::Converted);
+    ASSERT_EQ(run(host, lanes[i].input, lanes[i].output, BlockAllocator::Heap()).outcome, RunOutcome::Converted);
     lanes[i].alone = test::ReadFile(lanes[i].output);
   }
   ASSERT_NE(lanes[0].alone, lanes[1].alone) << "the two recordings must differ";
@@ -96,8 +95,8 @@ TEST_P(ConcurrentRunsTest, TwoThreadsEachWriteWhatTheyWriteAlone) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothRuns, ConcurrentRunsTest,
-                         ::testing::Values(RunKind{"ProgramStream", &RunProgramStream},
-                                           RunKind{"ElementaryStream", &RunElementaryStream}),
+                         ::testing::Values(RunCase{"ProgramStream", &test::RunProgram},
+                                           RunCase{"ElementaryStream", &test::RunElementary}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

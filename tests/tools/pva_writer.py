@@ -8,6 +8,11 @@ and 0 to 3 pre-bytes (the last bytes of the data before the picture). Audio: eve
 travels whole, its first PVA packet flagged, split over 1 to 3 packets with video between.
 Packets follow the program stream's own interleaving.
 
+--sequence-header-once keeps the sequence header in front of the first group of pictures only,
+as broadcasts may: each later sequence header and its extensions are overwritten with zero bytes,
+which an elementary stream may hold before any start code, so the program stream keeps its
+lengths.
+
 --plant KIND plants one kind of reception damage and --plant-record writes down what was planted
 (planted_damage.py); the other damage options are pva_damage.py's.
 
@@ -206,6 +211,29 @@ def carried_packets(source: mpeg_ps.SourceRecording, args: argparse.Namespace) -
     return rec.carried
 
 
+SEQUENCE_HEADER = b"\x00\x00\x01\xb3"
+GROUP_START = b"\x00\x00\x01\xb8"
+SEQUENCE_PARTS = (0xB3, 0xB5, 0xB2)   # the header, its extensions, user data
+
+
+def sequence_header_once(program_stream: bytes) -> bytes:
+    """Zeroes every sequence header after the first, with the extensions and user data behind
+    it, up to the group of pictures header it stands in front of. A header that a pack or PES
+    header interrupts is left as it is."""
+    data = bytearray(program_stream)
+    first = data.find(SEQUENCE_HEADER)
+    at = data.find(SEQUENCE_HEADER, first + 4) if first >= 0 else -1
+    while at >= 0:
+        group = data.find(GROUP_START, at)
+        if group < 0:
+            break
+        codes = [i for i in range(at, group) if data[i:i + 3] == b"\x00\x00\x01"]
+        if all(data[i + 3] in SEQUENCE_PARTS for i in codes):
+            data[at:group] = bytes(group - at)
+        at = data.find(SEQUENCE_HEADER, group)
+    return bytes(data)
+
+
 def write_pva(source: mpeg_ps.SourceRecording, args: argparse.Namespace, truth: dict | None = None) -> bytes:
     packets = carried_packets(source, args)
     if args.plant:
@@ -244,6 +272,8 @@ def build_parser() -> argparse.ArgumentParser:
     parser.add_argument("--cut", choices=["audio", "video"],
                         help="end the recording in the middle of a time-stamped packet of this stream")
     parser.add_argument("--cut-at", type=float, default=0.75, help="where to look for that packet, as a fraction")
+    parser.add_argument("--sequence-header-once", action="store_true",
+                        help="a sequence header in front of the first group of pictures only")
     pva_damage.add_arguments(parser)
     planted_damage.add_arguments(parser)
     return parser
@@ -253,6 +283,8 @@ def main() -> int:
     parser = build_parser()
     args = parser.parse_args()
     data = Path(args.source).read_bytes()
+    if args.sequence_header_once:
+        data = sequence_header_once(data)
     source = mpeg_ps.read_source(data)
     truth = None
     if args.plant:

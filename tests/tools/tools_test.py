@@ -496,6 +496,20 @@ class KorvaneOutputs(unittest.TestCase):
                 report = frame_sync.check_file(truth(), path, delay_ms=delay, expect=expect)
                 self.assertTrue(report.ok, frame_sync.describe(report))
 
+    def test_the_demux_line_tells_the_audio_delay_of_the_source(self):
+        """The delay authoring tools take: the .mp2's first audio frame against the .m2v's first
+        picture shown, both at their source times. With its sign turned round they would put the
+        audio twice the delay off."""
+        known = truth()
+        picture_times = {p["key"]: p["time"] for p in known["video"]["pictures"]}
+        frame_times = {f["key"]: f["time"] for f in known["audio"]["frames"]}
+        pair = self.work / "delay"
+        printed = int(re.search(r"audio delay (-?\d+) ms", self.convert("--demux", "-o", str(pair))).group(1))
+        pictures = es_frames.video_pictures(Path(f"{pair}.m2v").read_bytes())
+        frames = es_frames.audio_frames(Path(f"{pair}.mp2").read_bytes()).frames
+        expected = (frame_times[frames[0].key] - min(picture_times[p.key] for p in pictures)) * 1000
+        self.assertGreaterEqual(abs(expected), 5, "a delay whose sign matters")
+        self.assertLessEqual(abs(printed - expected), 1, f"printed {printed} ms, the source {expected:.3f} ms")
 
 if __name__ == "__main__":
     if sys.argv[1:] == ["--make-source"]:

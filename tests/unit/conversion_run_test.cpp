@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
 #include <filesystem>
 
 #include "platform/file.h"
-#include "runs/elementary_stream_run.h"
-#include "runs/packet_loop.h"
-#include "runs/program_stream_run.h"
+#include "runs/access_unit_run.h"
+#include "runs/conversion_run.h"
+#include "runs/demux_output.h"
+#include "runs/progress_reporter.h"
+#include "support/conversion_runs.h"
 #include "support/counting_allocator.h"
 #include "support/pva_builder.h"
 #include "support/recording_host.h"
@@ -18,7 +22,8 @@ namespace korvane {
 namespace {
 
 using test::Bytes;
-using Messages = std::vector<std::string>;
+using test::RunElementary;
+using test::RunProgram;
 
 const Bytes kEndCode = {0x00, 0x00, 0x01, 0xB9};
 
@@ -31,11 +36,11 @@ protected:
   bool OutputExists() const { return std::filesystem::exists(m_output); }
   Bytes Output() const { return test::ReadFile(m_output); }
 
-  RunOutcome Elementary(const Bytes& input, BlockAllocator& allocator = BlockAllocator::Heap()) {
-    return RunElementaryStream(m_host, Input(input), m_output, allocator);
+  RunResult Elementary(const Bytes& input, BlockAllocator& allocator = BlockAllocator::Heap()) {
+    return RunElementary(m_host, Input(input), m_output, allocator);
   }
-  RunOutcome Program(const Bytes& input, BlockAllocator& allocator = BlockAllocator::Heap()) {
-    return RunProgramStream(m_host, Input(input), m_output, allocator);
+  RunResult Program(const Bytes& input, BlockAllocator& allocator = BlockAllocator::Heap()) {
+    return RunProgram(m_host, Input(input), m_output, allocator);
   }
 
   test::TempDir m_dir;
@@ -47,10 +52,12 @@ protected:
 // --- elementary-stream run ---------------------------------------------------
 
 TEST_F(RunTest, ElementaryEmptyInputGivesTheEndCodeAlone) {
-  EXPECT_EQ(Elementary({}), RunOutcome::Converted);
+  const RunResult result = Elementary({});
+  EXPECT_EQ(result.outcome, RunOutcome::Converted);
+  EXPECT_EQ(result.packets, 0u);
+  EXPECT_FALSE(result.converterUnavailable);
   EXPECT_EQ(Output(), kEndCode);
   EXPECT_EQ(m_host.progress, std::vector<int>{0});
-  EXPECT_EQ(m_host.messages, Messages{"Ready!"});
 }
 
 TEST_F(RunTest, ElementaryKeepsVideoFromTheFirstTimeStampAndDropsAudio) {
@@ -59,7 +66,6 @@ TEST_F(RunTest, ElementaryKeepsVideoFromTheFirstTimeStampAndDropsAudio) {
       test::Concat({test::VideoPacket(early), test::VideoPacketWithPts(1234, 2, first),
                     test::PvaPacket(2, 0x10, test::AudioPes(5000, test::Pattern(40))), test::VideoPacket(later)}));
   EXPECT_EQ(Output(), test::Concat({first, later, kEndCode}));
-  EXPECT_EQ(m_host.messages, Messages{"Ready!"});
 }
 
 TEST_F(RunTest, ElementaryAudioOnlyGivesTheEndCodeAlone) {
@@ -73,12 +79,13 @@ TEST_F(RunTest, ElementaryFormatErrorStopsReadingAndStillFinishesTheFile) {
   Bytes garbage = test::VideoPacket(test::Pattern(92, 3));
   garbage[0] = 0x42;
   // Three packets of 100 bytes and a bad fourth header in a 400-byte file.
-  const RunOutcome outcome =
+  const RunResult result =
       Elementary(test::Concat({test::VideoPacketWithPts(1, 0, Bytes(a.begin(), a.end() - 4)), test::VideoPacket(b),
                                garbage, test::VideoPacket(test::Pattern(92, 4))}));
-  EXPECT_EQ(outcome, RunOutcome::FormatError);
+  EXPECT_EQ(result.outcome, RunOutcome::FormatError);
+  EXPECT_EQ(result.formatErrorAt, 200u);
+  EXPECT_EQ(result.packets, 2u);
   EXPECT_EQ(Output(), test::Concat({Bytes(a.begin(), a.end() - 4), b, kEndCode}));
-  EXPECT_EQ(m_host.messages, (Messages{"Format Error", "Ready!"}));
   EXPECT_EQ(m_host.progress, (std::vector<int>{0, 25, 50})) << "left at the last whole packet";
 }
 
@@ -87,35 +94,58 @@ TEST_F(RunTest, ElementaryOversizedPacketIsAFormatError) {
   oversized[6] = 0x17; // payloadLength 6137: one more than a packet buffer holds
   oversized[7] = 0xF9;
   oversized.resize(8 + 6137);
-  EXPECT_EQ(Elementary(test::Concat({test::VideoPacketWithPts(1, 0, test::Pattern(8)), oversized})),
-            RunOutcome::FormatError);
+  const RunResult result = Elementary(test::Concat({test::VideoPacketWithPts(1, 0, test::Pattern(8)), oversized}));
+  EXPECT_EQ(result.outcome, RunOutcome::FormatError);
+  EXPECT_EQ(result.formatErrorAt, 20u);
   EXPECT_EQ(Output(), test::Concat({test::Pattern(8), kEndCode}));
-  EXPECT_EQ(m_host.messages, (Messages{"Format Error", "Ready!"}));
 }
 
 TEST_F(RunTest, ElementaryTruncatedLastPacketConvertsWhatArrived) {
   const Bytes whole = test::VideoPacket(test::Pattern(200, 9));
-  EXPECT_EQ(Elementary(test::Concat({test::VideoPacketWithPts(1, 0, test::Pattern(10)), test::Slice(whole, 0, 58)})),
-            RunOutcome::Converted);
+  const RunResult result =
+      Elementary(test::Concat({test::VideoPacketWithPts(1, 0, test::Pattern(10)), test::Slice(whole, 0, 58)}));
+  EXPECT_EQ(result.outcome, RunOutcome::Converted);
+  EXPECT_FALSE(result.formatErrorAt);
   EXPECT_EQ(Output(), test::Concat({test::Pattern(10), test::Pattern(50, 9), kEndCode}));
-  EXPECT_EQ(m_host.messages, Messages{"Ready!"});
   EXPECT_EQ(m_host.progress.back(), 100) << "progress counts the bytes actually read";
 }
 
-TEST_F(RunTest, ElementaryOpenFailuresSayFileError) {
-  EXPECT_EQ(RunElementaryStream(m_host, m_dir.File("missing.pva"), m_output), RunOutcome::InputNotOpened);
-  EXPECT_EQ(RunElementaryStream(m_host, "", m_output), RunOutcome::InputNotOpened);
-  EXPECT_EQ(RunElementaryStream(m_host, Input({}), m_dir.File("none/out.m2v")), RunOutcome::OutputNotCreated);
-  EXPECT_EQ(m_host.messages, (Messages{"File Error", "File Error", "File Error"}));
+// An open that fails names the file and the system's reason, for both runs.
+TEST_F(RunTest, OpenFailuresNameTheFileAndWhy) {
+  struct Case {
+    std::string input;
+    std::string output;
+    RunOutcome outcome;
+    std::string failedPath;
+    int systemError;
+  };
+  const std::string missing = m_dir.File("missing.pva");
+  const std::string noFolder = m_dir.File("none/out.m2v");
+  const Case cases[] = {
+      {missing, m_output, RunOutcome::InputNotOpened, missing, ENOENT},
+      {"", m_output, RunOutcome::InputNotOpened, "", ENOENT},
+      {m_dir.path(), m_output, RunOutcome::InputNotOpened, m_dir.path(), EISDIR},
+      {Input({}), noFolder, RunOutcome::OutputNotCreated, noFolder, ENOENT},
+  };
+  for (const Case& c : cases) {
+    for (auto run : {&RunElementary, &RunProgram}) {
+      const RunResult result = run(m_host, c.input, c.output, BlockAllocator::Heap());
+      EXPECT_EQ(result.outcome, c.outcome) << c.input;
+      ASSERT_TRUE(result.failedFile) << c.input;
+      EXPECT_EQ(result.failedFile->path, c.failedPath);
+      EXPECT_EQ(result.failedFile->systemError, c.systemError) << c.input;
+    }
+  }
   EXPECT_FALSE(OutputExists());
   EXPECT_TRUE(m_host.progress.empty());
 }
 
 TEST_F(RunTest, ElementaryWithoutConverterBuffersWritesTheEndCode) {
   test::CountingAllocator failing(2);
-  Elementary(test::VideoPacketWithPts(1, 0, test::Pattern(10)), failing);
+  const RunResult result = Elementary(test::VideoPacketWithPts(1, 0, test::Pattern(10)), failing);
+  EXPECT_EQ(result.outcome, RunOutcome::ConverterUnavailable);
+  EXPECT_TRUE(result.converterUnavailable);
   EXPECT_EQ(Output(), kEndCode);
-  EXPECT_EQ(m_host.messages, (Messages{"Memory Error!", "Ready!"}));
 }
 
 TEST_F(RunTest, ElementaryOutputNameAppendsM2v) {
@@ -125,43 +155,29 @@ TEST_F(RunTest, ElementaryOutputNameAppendsM2v) {
 
 // --- program-stream run ------------------------------------------------------
 
-TEST_F(RunTest, ProgramUnopenableInputOffersTheChoiceAgain) {
-  EXPECT_EQ(RunProgramStream(m_host, "", m_output), RunOutcome::InputNotOpened);
-  EXPECT_EQ(m_host.messages, Messages{"Cannot open PVA input file:\n\"\""});
-  EXPECT_EQ(m_host.choicesOffered, 1);
-  EXPECT_FALSE(OutputExists());
-}
-
-TEST_F(RunTest, ProgramUncreatableOutputNamesThePathWithoutQuotes) {
-  const std::string output = m_dir.File("none/rec.pva.mpg");
-  EXPECT_EQ(RunProgramStream(m_host, Input({}), output), RunOutcome::OutputNotCreated);
-  EXPECT_EQ(m_host.messages, Messages{"Cannot open MPG output file:\n" + output});
-  EXPECT_EQ(m_host.choicesOffered, 0);
-}
-
 TEST_F(RunTest, ProgramEmptyOrVideoOnlyInputGivesTheEndCodeAlone) {
   for (const Bytes& input : {Bytes{}, test::Concat({test::VideoPacketWithPts(1, 0, test::Pattern(100)),
                                                     test::VideoPacket(test::Pattern(100))})}) {
-    m_host.messages.clear();
-    EXPECT_EQ(Program(input), RunOutcome::Converted);
+    EXPECT_EQ(Program(input).outcome, RunOutcome::Converted);
     EXPECT_EQ(Output(), kEndCode);
-    EXPECT_EQ(m_host.messages, Messages{"Ready!"});
   }
 }
 
-TEST_F(RunTest, ProgramBadSyncSaysFormatFehler) {
+TEST_F(RunTest, ProgramBadSyncIsAFormatErrorAtItsHeader) {
   Bytes bad = test::VideoPacket(test::Pattern(10));
   bad[1] = 0x76;
-  EXPECT_EQ(Program(bad), RunOutcome::FormatError);
+  const RunResult result = Program(bad);
+  EXPECT_EQ(result.outcome, RunOutcome::FormatError);
+  EXPECT_EQ(result.formatErrorAt, 0u);
   EXPECT_EQ(Output(), kEndCode);
-  EXPECT_EQ(m_host.messages, (Messages{"FormatFehler", "Ready!"}));
 }
 
 TEST_F(RunTest, ProgramWithoutConverterBuffersLeavesTheOutputEmpty) {
   test::CountingAllocator failing(0);
-  EXPECT_EQ(Program(test::VideoPacketWithPts(1, 0, test::Pattern(10)), failing), RunOutcome::ConverterUnavailable);
+  const RunResult result = Program(test::VideoPacketWithPts(1, 0, test::Pattern(10)), failing);
+  EXPECT_EQ(result.outcome, RunOutcome::ConverterUnavailable);
+  EXPECT_TRUE(result.converterUnavailable);
   EXPECT_TRUE(Output().empty());
-  EXPECT_EQ(m_host.messages, (Messages{"Memory Error!", "Ready!"}));
 }
 
 // --- what both share ---------------------------------------------------------
@@ -191,11 +207,14 @@ class InputEndTest : public RunTest, public ::testing::WithParamInterface<InputE
 
 TEST_P(InputEndTest, HostSeesEveryPacketAndHowReadingEnded) {
   const InputEndCase& c = GetParam();
-  for (auto run : {&RunElementaryStream, &RunProgramStream}) {
+  for (auto run : {&RunElementary, &RunProgram}) {
     m_host.packetsSeen.clear();
     m_host.ends.clear();
-    run(m_host, Input(c.input), m_output, BlockAllocator::Heap());
+    const RunResult result = run(m_host, Input(c.input), m_output, BlockAllocator::Heap());
     EXPECT_EQ(m_host.packetsSeen, c.seen);
+    EXPECT_EQ(result.packets, c.seen.size());
+    EXPECT_EQ(result.end.offset, c.offset);
+    EXPECT_EQ(result.end.reason, c.reason);
     ASSERT_EQ(m_host.ends.size(), 1u);
     EXPECT_EQ(m_host.ends[0].reason, c.reason);
     EXPECT_EQ(m_host.ends[0].offset, c.offset);
@@ -244,15 +263,14 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // A stop asked for between packets: nothing more is read, no end code is
-// written, no message shown, and the output is gone.
-TEST_F(RunTest, StoppedRunRemovesItsOutputAndSaysNothing) {
+// written, and the output is gone.
+TEST_F(RunTest, StoppedRunRemovesItsOutput) {
   const Bytes input = test::Concat({test::VideoPacketWithPts(1, 0, test::Pattern(100)), k100, k100});
-  for (auto run : {&RunElementaryStream, &RunProgramStream}) {
+  for (auto run : {&RunElementary, &RunProgram}) {
     m_host = {};
     m_host.stopBeforePacket = 2;
-    EXPECT_EQ(run(m_host, Input(input), m_output, BlockAllocator::Heap()), RunOutcome::Stopped);
+    EXPECT_EQ(run(m_host, Input(input), m_output, BlockAllocator::Heap()).outcome, RunOutcome::Stopped);
     EXPECT_FALSE(OutputExists());
-    EXPECT_TRUE(m_host.messages.empty());
     EXPECT_EQ(m_host.packetsSeen.size(), 2u);
     ASSERT_EQ(m_host.ends.size(), 1u);
     EXPECT_EQ(m_host.ends[0].reason, InputEnd::Reason::Stopped);
@@ -267,15 +285,15 @@ TEST_F(RunTest, ThreadsOfALargeRunEndWithIt) {
   // Long enough that the writing thread is at work when the run stops.
   const test::SyntheticRecording recording(5);
   const Bytes input = test::Concat({recording.File(), recording.File(), recording.File(), recording.File()});
-  for (auto run : {&RunElementaryStream, &RunProgramStream}) {
+  for (auto run : {&RunElementary, &RunProgram}) {
     m_host = {};
     m_host.stopBeforePacket = static_cast<int>(recording.packets.size() / 2); // the writing thread is at work by then
-    EXPECT_EQ(run(m_host, Input(input), m_output, BlockAllocator::Heap()), RunOutcome::Stopped);
+    EXPECT_EQ(run(m_host, Input(input), m_output, BlockAllocator::Heap()).outcome, RunOutcome::Stopped);
     EXPECT_FALSE(OutputExists());
     EXPECT_EQ(test::FileThreadsOnceSettled(), 0u) << "a thread outlived the stopped run";
 
     m_host = {};
-    EXPECT_EQ(run(m_host, Input(input), m_output, BlockAllocator::Heap()), RunOutcome::Converted);
+    EXPECT_EQ(run(m_host, Input(input), m_output, BlockAllocator::Heap()).outcome, RunOutcome::Converted);
     EXPECT_GT(Output().size(), 2 * File::kBlockSize);
     EXPECT_EQ(test::FileThreadsOnceSettled(), 0u) << "a thread outlived the run";
   }
@@ -298,26 +316,98 @@ public:
 TEST_F(RunTest, ALargeRunWithoutFileThreadsWritesTheSameBytes) {
   const test::SyntheticRecording recording(5);
   const Bytes input = test::Concat({recording.File(), recording.File(), recording.File()});
-  for (auto run : {&RunElementaryStream, &RunProgramStream}) {
+  for (auto run : {&RunElementary, &RunProgram}) {
     m_host = {};
-    ASSERT_EQ(run(m_host, Input(input), m_output, BlockAllocator::Heap()), RunOutcome::Converted);
+    ASSERT_EQ(run(m_host, Input(input), m_output, BlockAllocator::Heap()).outcome, RunOutcome::Converted);
     const Bytes withThreads = Output();
     ASSERT_GT(withThreads.size(), 2 * File::kBlockSize);
 
     OneThreadHost host;
-    ASSERT_EQ(run(host, Input(input), m_output, BlockAllocator::Heap()), RunOutcome::Converted);
+    ASSERT_EQ(run(host, Input(input), m_output, BlockAllocator::Heap()).outcome, RunOutcome::Converted);
     EXPECT_EQ(host.threadsSeen, 0u);
     EXPECT_EQ(Output(), withThreads);
     EXPECT_EQ(host.packetsSeen, m_host.packetsSeen);
   }
 }
 
+// The outputs of the access-unit runs (containers, the demux pair, DVD): a
+// stopped run gives them up and never finishes them, whatever they are. A
+// regular file's removal is hidden behind korvane-cli's temporary file, a
+// FIFO or device is not: there a finished output would pass for whole.
+class CallRecordingOutput final : public UnitOutput, private streams::AccessUnitSink {
+public:
+  std::optional<FailedFile> Open() override {
+    calls.emplace_back("Open");
+    return std::nullopt;
+  }
+  streams::AccessUnitSink& Sink() override { return *this; }
+  void Close() override { calls.emplace_back("Close"); }
+  void Remove() noexcept override { calls.emplace_back("Remove"); }
+  std::vector<std::string> calls;
+
+private:
+  void Begin(const streams::StreamSet&) override {}
+  void WritePicture(const streams::Picture&) override {}
+  void WriteAudioFrame(const streams::AudioFrame&) override {}
+  void End() override { calls.emplace_back("End"); }
+};
+
+TEST_F(RunTest, StoppedAccessUnitRunGivesItsOutputsUp) {
+  const Bytes input = test::Concat({test::VideoPacketWithPts(1, 0, test::Pattern(100)), k100, k100});
+  CallRecordingOutput recorded;
+  m_host.stopBeforePacket = 2;
+  EXPECT_EQ(RunAccessUnits(m_host, RunFile{Input(input)}, recorded).outcome, RunOutcome::Stopped);
+  EXPECT_EQ(recorded.calls, (std::vector<std::string>{"Open", "Remove"}));
+
+  const std::string video = m_dir.File("rec.m2v"), audio = m_dir.File("rec.mp2");
+  DemuxOutput demux(video, audio);
+  m_host = {};
+  m_host.stopBeforePacket = 2;
+  EXPECT_EQ(RunAccessUnits(m_host, RunFile{Input(input)}, demux).outcome, RunOutcome::Stopped);
+  EXPECT_FALSE(std::filesystem::exists(video));
+  EXPECT_FALSE(std::filesystem::exists(audio));
+
+  CallRecordingOutput finished;
+  m_host = {};
+  EXPECT_EQ(RunAccessUnits(m_host, RunFile{Input(input)}, finished).outcome, RunOutcome::Converted);
+  EXPECT_EQ(finished.calls.front(), "Open");
+  EXPECT_EQ(finished.calls.back(), "Close");
+  EXPECT_EQ(std::count(finished.calls.begin(), finished.calls.end(), "Remove"), 0);
+}
+
 TEST_F(RunTest, StoppedRunLeavesADeviceOutputInPlace) {
   if (!std::filesystem::exists("/dev/null"))
     GTEST_SKIP();
   m_host.stopBeforePacket = 0;
-  EXPECT_EQ(RunProgramStream(m_host, Input(k100), "/dev/null"), RunOutcome::Stopped);
+  EXPECT_EQ(RunProgram(m_host, Input(k100), "/dev/null").outcome, RunOutcome::Stopped);
   EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+}
+
+// Descriptors the host opened (standard streams) are read and written as
+// files by path are; a stopped run leaves the file behind a descriptor alone.
+TEST_F(RunTest, DescriptorsHandedOverAreReadAndWritten) {
+  const Bytes input = test::Concat({test::VideoPacketWithPts(1, 0, test::Pattern(100)), k100});
+  Input(input);
+  RunElementary(m_host, m_input, m_output);
+  const Bytes byPath = Output();
+  for (const int stopBefore : {-1, 1}) {
+    std::filesystem::remove(m_output);
+    m_host = {};
+    m_host.stopBeforePacket = stopBefore;
+    const int in = ::open(m_input.c_str(), O_RDONLY | O_CLOEXEC);
+    const int out = ::open(m_output.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(in, 0);
+    ASSERT_GE(out, 0);
+    const RunResult result = RunConversion(m_host, {{m_input, in}, {m_output, out}, RunKind::ElementaryStream, {}});
+    EXPECT_EQ(result.outcome, stopBefore < 0 ? RunOutcome::Converted : RunOutcome::Stopped);
+    EXPECT_EQ(result.packets, stopBefore < 0 ? 2u : 1u);
+    ASSERT_TRUE(OutputExists());
+    if (stopBefore < 0) {
+      EXPECT_EQ(Output(), byPath);
+    }
+    EXPECT_EQ(::fcntl(in, F_GETFD), -1) << "the run closes the input it took over";
+    EXPECT_EQ(::fcntl(out, F_GETFD), -1) << "the run closes the output it took over";
+  }
 }
 
 TEST_F(RunTest, ExistingOutputIsReplaced) {
@@ -326,13 +416,12 @@ TEST_F(RunTest, ExistingOutputIsReplaced) {
   EXPECT_EQ(Output(), kEndCode);
 }
 
-// A failed write leaves the run at once: no "Ready!", the error names the file.
-TEST_F(RunTest, WriteFailureLeavesBothRunsWithoutReady) {
+// A failed write leaves the run at once, with no result; the error names the file.
+TEST_F(RunTest, WriteFailureLeavesBothRunsAsAFileError) {
   if (!std::filesystem::exists("/dev/full"))
     GTEST_SKIP() << "no /dev/full here";
   const Bytes input = test::VideoPacketWithPts(1, 0, test::Pattern(100));
-  for (auto run : {&RunElementaryStream, &RunProgramStream}) {
-    m_host.messages.clear();
+  for (auto run : {&RunElementary, &RunProgram}) {
     try {
       run(m_host, Input(input), "/dev/full", BlockAllocator::Heap());
       FAIL() << "the run reported success";
@@ -340,7 +429,6 @@ TEST_F(RunTest, WriteFailureLeavesBothRunsWithoutReady) {
       EXPECT_EQ(error.operation(), FileError::Operation::Write);
       EXPECT_EQ(error.path(), "/dev/full");
     }
-    EXPECT_TRUE(m_host.messages.empty());
   }
 }
 
@@ -349,12 +437,11 @@ TEST_F(RunTest, UnreadableInputRaisesAReadError) {
   if (!std::filesystem::exists("/proc/self/mem"))
     GTEST_SKIP();
   try {
-    RunElementaryStream(m_host, "/proc/self/mem", m_output);
+    RunElementary(m_host, "/proc/self/mem", m_output);
     FAIL() << "the run reported success";
   } catch (const FileError& error) {
     EXPECT_EQ(error.operation(), FileError::Operation::Read);
   }
-  EXPECT_EQ(m_host.messages, Messages{});
   EXPECT_TRUE(Output().empty()) << "no end code after a file error";
 }
 

@@ -155,7 +155,7 @@ TEST_P(LongVideoStretchTest, GoesOutInPacksWithTheSameScr) {
     video = Concat({video, data, i % 10 == 0 ? Bytes{} : Pattern(4)});
     if (count > 0) {
       ++handedBack;
-      EXPECT_LE(count, static_cast<std::int32_t>(CPvaMuxer::kOutputBufferSize));
+      EXPECT_LE(count, static_cast<std::int32_t>(PvaMuxer::kOutputBufferSize));
     }
   }
   driver.Feed(AudioContinuation(Slice(kA, 200, kA.size() - 200)));
@@ -193,7 +193,7 @@ TEST(LongAudioStretchTest, AudioWithoutPtsGoesOutInPacksWithTheSameScr) {
       const std::int32_t count = driver.Feed(packet);
       if (count > 0) {
         ++handedBack;
-        EXPECT_LE(count, static_cast<std::int32_t>(CPvaMuxer::kOutputBufferSize));
+        EXPECT_LE(count, static_cast<std::int32_t>(PvaMuxer::kOutputBufferSize));
       }
     }
   }

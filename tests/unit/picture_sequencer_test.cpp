@@ -152,6 +152,19 @@ TEST(PictureSequencerTest, DecodeTimesRiseAndNeverPassThePresentationTimes) {
   }
 }
 
+// A muxer refuses two pictures with one DTS (MP4), or reorders them
+// (Matroska's cues): a damaged stamp that gives a B-picture the DTS of the
+// anchor before it moves it up by a tick.
+TEST(PictureSequencerTest, NoTwoPicturesShareADecodeTime) {
+  QueueRecorder recorder;
+  const auto taken = Sequence({{2, 1, true, 100000}, {5, 2}, {3, 3, false, 100000}, {4, 3}}, recorder);
+  ASSERT_EQ(taken.size(), 4u);
+  EXPECT_EQ(taken[1].dts, 100000); // the P-picture, decoded when the I-picture is shown
+  EXPECT_EQ(taken[2].dts, 100001);
+  EXPECT_EQ(taken[2].pts, 100001);
+  EXPECT_LT(taken[2].dts, taken[3].dts);
+}
+
 TEST(PictureSequencerTest, StartsCleanAgainAfterLostBytes) {
   QueueRecorder recorder;
   const auto taken = Sequence({{2, 1, true, 100000},

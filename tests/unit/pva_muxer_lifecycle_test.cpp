@@ -5,7 +5,6 @@
 #include "muxer/pva_muxer.h"
 #include "support/counting_allocator.h"
 #include "support/pva_builder.h"
-#include "support/recording_host.h"
 
 namespace korvane {
 namespace {
@@ -14,21 +13,20 @@ using test::Bytes;
 
 class FailedAllocationTest : public ::testing::TestWithParam<int> {};
 
-// Whichever of the four requests fails, the user sees one message, every
-// block that was obtained goes back exactly once, and the converter yields
+// Whichever of the four requests fails, every block that was obtained goes
+// back exactly once, and the converter says it is not ready and yields
 // nothing from then on.
-TEST_P(FailedAllocationTest, LeavesAnInertConverterAndOneMessage) {
-  test::RecordingHost host;
+TEST_P(FailedAllocationTest, LeavesAnInertConverter) {
   test::CountingAllocator allocator(GetParam());
   {
-    CPvaMuxer muxer(host, allocator);
+    PvaMuxer muxer(allocator);
     EXPECT_EQ(allocator.requests(), 4) << "every block is asked for, even after a failure";
-    EXPECT_EQ(host.messages, std::vector<std::string>{"Memory Error!"});
     EXPECT_FALSE(muxer.IsReady());
     EXPECT_EQ(allocator.liveBlocks(), 0u);
 
     Bytes packet = test::VideoPacketWithPts(9000, 0, test::Pattern(64));
-    std::uint8_t* out = reinterpret_cast<std::uint8_t*>(&host);
+    std::uint8_t marker = 0;
+    std::uint8_t* out = &marker;
     std::uint8_t* const before = out;
     EXPECT_EQ(muxer.ExtractVideo(packet.data(), static_cast<std::int32_t>(packet.size()), out), 0);
     EXPECT_EQ(muxer.ProcessPacket(packet.data(), static_cast<std::int32_t>(packet.size()), out), 0);
@@ -37,27 +35,23 @@ TEST_P(FailedAllocationTest, LeavesAnInertConverterAndOneMessage) {
   }
   EXPECT_EQ(allocator.releases(), 3);
   EXPECT_EQ(allocator.strayReleases(), 0);
-  EXPECT_EQ(host.messages.size(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(EachRequest, FailedAllocationTest, ::testing::Values(0, 1, 2, 3));
 
-TEST(PvaMuxerLifecycleTest, GivesEveryBlockBackOnceAndSaysNothing) {
-  test::RecordingHost host;
+TEST(PvaMuxerLifecycleTest, GivesEveryBlockBackOnce) {
   test::CountingAllocator allocator;
   {
-    CPvaMuxer muxer(host, allocator);
+    PvaMuxer muxer(allocator);
     EXPECT_TRUE(muxer.IsReady());
     EXPECT_EQ(allocator.liveBlocks(), 4u);
   }
   EXPECT_EQ(allocator.releases(), 4);
   EXPECT_EQ(allocator.liveBlocks(), 0u);
-  EXPECT_TRUE(host.messages.empty());
 }
 
 TEST(PvaMuxerLifecycleTest, EndCodeSurvivesResetAtItsAddress) {
-  test::RecordingHost host;
-  CPvaMuxer muxer(host);
+  PvaMuxer muxer;
   std::uint8_t* first = nullptr;
   ASSERT_EQ(muxer.ProcessPacket(nullptr, 0, first), 4);
   std::uint8_t* second = nullptr;
@@ -80,8 +74,7 @@ class ExtractVideoTest : public ::testing::TestWithParam<ExtractCase> {};
 
 TEST_P(ExtractVideoTest, AnswersEachPacket) {
   const ExtractCase& c = GetParam();
-  test::RecordingHost host;
-  CPvaMuxer muxer(host);
+  PvaMuxer muxer;
   for (std::size_t i = 0; i < c.packets.size(); ++i) {
     Bytes packet = c.packets[i];
     std::uint8_t sentinel = 0;
@@ -133,8 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ExtractVideoGuardsTest, NullPacketAndShortLengthYieldNothing) {
-  test::RecordingHost host;
-  CPvaMuxer muxer(host);
+  PvaMuxer muxer;
   Bytes packet = test::VideoPacketWithPts(1, 0, kData);
   std::uint8_t* out = nullptr;
   EXPECT_EQ(muxer.ExtractVideo(nullptr, 100, out), 0);

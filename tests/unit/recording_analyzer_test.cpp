@@ -201,6 +201,16 @@ TEST(RecordingAnalyzer, ContinuesTheClockAcross2Pow33) {
   EXPECT_EQ(report.avOffset, 0);
 }
 
+// The wrap lies between the streams' first stamps: the earliest time, the
+// video's, is below 2^33 and the rest above it; the clock passes 2^33 once.
+TEST(RecordingAnalyzer, CountsAWrapBetweenTheFirstVideoStampAndTheFirstAudioPts) {
+  const RecordingReport report = Analyze(EvenRecording(1000, -3000, 10, 6));
+  EXPECT_EQ(report.video.startPts, k2Pow33 - 2000);
+  EXPECT_EQ(report.audio.startPts, 1000);
+  EXPECT_EQ(report.avOffset, -3000);
+  EXPECT_EQ(report.clockWraps, 1u);
+}
+
 TEST(RecordingAnalyzer, TakesBit32OfVideoFromTheAudioClock) {
   // Video stamps carry 32 bits: past 2^32 the field has wrapped, and stamps
   // before the first audio PTS learn their bit 32 when it arrives.

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "timeline/time_line.h"
@@ -74,6 +75,54 @@ INSTANTIATE_TEST_SUITE_P(
                       {false, 9000 + 0x7FFFFFFFLL, 9000 + 0x7FFFFFFFLL},
                       {false, 9000 + 0x80000000LL, 9000 + 0x80000000LL - k2pow33 + k2pow32}}}),
     [](const auto& info) { return info.param.name; });
+
+} // namespace
+} // namespace korvane::timeline
+
+namespace korvane::timeline {
+namespace {
+
+// The two ways bit 32 of a video field comes back part only where the
+// reference lies near the 2^33 wrap: the program stream's plain difference
+// then sets bit 32, the nearest way round does not.
+struct Bit32Case {
+  const char* name;
+  std::uint32_t low32;
+  std::int64_t reference;
+  std::int64_t asProgramStream;
+  std::int64_t nearest;
+};
+
+class Bit32Test : public ::testing::TestWithParam<Bit32Case> {};
+
+TEST_P(Bit32Test, GivesBackBit32) {
+  const Bit32Case& c = GetParam();
+  EXPECT_EQ(WithBit32AsProgramStream(c.low32, c.reference), c.asProgramStream);
+  EXPECT_EQ(WithBit32Nearest(c.low32, c.reference), c.nearest);
+}
+
+constexpr std::int64_t k2pow31 = std::int64_t{1} << 31;
+
+INSTANTIATE_TEST_SUITE_P(Table, Bit32Test,
+                         ::testing::Values(Bit32Case{"Near", 1000, 5000, 1000, 1000},
+                                           Bit32Case{"AboveBit32", 1000, kBit32 + 900, kBit32 + 1000, kBit32 + 1000},
+                                           Bit32Case{"JustWithinHalf", 0, k2pow31 - 1, 0, 0},
+                                           Bit32Case{"HalfAway", 0, k2pow31, kBit32, kBit32},
+                                           Bit32Case{"AcrossTheWrap", 50, kClockModulus - 100, kBit32 + 50, 50}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Time stamps continued the shorter way round: no seam at 2^33, and a place
+// looked up leaves the latest where it was.
+TEST(UnwrappedClockTest, ContinuesAcross2pow33) {
+  UnwrappedClock clock;
+  clock.Start(kClockModulus - 10, 9000);
+  EXPECT_EQ(clock.Place(5), 9015);
+  EXPECT_EQ(clock.Advance(5), 9015);
+  EXPECT_EQ(clock.Advance(kClockModulus - 20), 8990);
+  EXPECT_EQ(clock.LatestStamp(), kClockModulus - 20);
+  EXPECT_EQ(clock.Place(kClockModulus / 2 - 21), 8990 + kClockModulus / 2 - 1);
+  EXPECT_EQ(clock.Place(kClockModulus / 2 - 20), 8990 - kClockModulus / 2) << "2^32 away counts backwards";
+}
 
 } // namespace
 } // namespace korvane::timeline

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <optional>
 
-namespace korvane::report {
+namespace korvane::codec {
 
 // What one PVA audio payload brings to the audio stream.
 struct AudioPayloadPart {
@@ -43,4 +43,4 @@ private:
   std::uint64_t m_surplusBytes = 0;
 };
 
-} // namespace korvane::report
+} // namespace korvane::codec

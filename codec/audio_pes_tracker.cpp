@@ -1,8 +1,10 @@
-#include "report/audio_pes_tracker.h"
+#include "codec/audio_pes_tracker.h"
 
 #include <algorithm>
 
-namespace korvane::report {
+#include "codec/time_stamp_field.h"
+
+namespace korvane::codec {
 namespace {
 
 constexpr std::size_t kPesFixedBytes = 6;         // packet_start_code_prefix, stream_id, PES_packet_length
@@ -18,13 +20,6 @@ struct PesStart {
   std::uint32_t headerBytes = 0; // in front of the PES packet's payload
 };
 
-// The 33 bits of a PTS field: '0010' or '0011', PTS 32-30, marker, 29-15, marker, 14-0, marker.
-std::int64_t ReadPtsField(const std::uint8_t* field) {
-  return static_cast<std::int64_t>((std::uint64_t{field[0] & 0x0Eu} << 29) | (std::uint64_t{field[1]} << 22) |
-                                   (std::uint64_t{field[2] & 0xFEu} << 14) | (std::uint64_t{field[3]} << 7) |
-                                   (std::uint64_t{field[4]} >> 1));
-}
-
 PesStart ReadPesStart(const std::uint8_t* pes, std::size_t size) {
   PesStart start;
   if (size < kPesFlagsBytes || pes[0] != 0x00 || pes[1] != 0x00 || pes[2] != 0x01 ||
@@ -35,7 +30,7 @@ PesStart ReadPesStart(const std::uint8_t* pes, std::size_t size) {
     return start;
   start.accepted = true;
   if (hasPts)
-    start.pts = ReadPtsField(pes + kPesHeaderBytes);
+    start.pts = ReadTimeStampField(pes + kPesHeaderBytes);
   start.total = ((std::uint32_t{pes[4]} << 8) | pes[5]) + static_cast<std::uint32_t>(kPesFixedBytes);
   const std::uint32_t dataLength = size > kPesFlagsBytes ? pes[8] : 0; // PES_header_data_length
   start.headerBytes = static_cast<std::uint32_t>(kPesHeaderBytes) + dataLength;
@@ -84,4 +79,4 @@ void AudioPesTracker::End() {
   m_remaining = 0;
 }
 
-} // namespace korvane::report
+} // namespace korvane::codec
