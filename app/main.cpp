@@ -7,8 +7,9 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/converter_program.h"
 #include "app/local_text.h"
-#include "app/pva_converter_app.h"
+#include "app/platform_prompts.h"
 #include "app/res/version_info.h"
 
 namespace {
@@ -57,12 +58,15 @@ int main(int argc, char* argv[]) {
   // Qt needs its application object before any window; it takes its own
   // options (-platform, -display ...) out of the command line.
   const std::unique_ptr<QApplication> application = StartQt(argc, argv);
+  QString fileToOpen;
   QString error;
-  if (!FindFileToOpen(QCoreApplication::arguments().mid(1), theApp.m_fileToOpen, error)) {
+  if (!FindFileToOpen(QCoreApplication::arguments().mid(1), fileToOpen, error)) {
     std::fprintf(stderr, "korvane: %s\n%s", error.toLocal8Bit().constData(), UsageText().toLocal8Bit().constData());
     return 2;
   }
+  NameApplicationAfterProgramFile();
   QApplication::setApplicationVersion(FromUtf8(kVersion));
   QGuiApplication::setDesktopFileName(QStringLiteral("korvane"));
-  return AfxWinMain();
+  PlatformPrompts prompts;
+  return RunConverter(prompts, fileToOpen);
 }

@@ -52,4 +52,6 @@ RunMessages DescribeRun(const RunRequest& request, const RunResult& result) {
   return messages;
 }
 
+std::string DescribeOutputNotCreated(const RunRequest& request) { return TextsFor(request).outputNotCreated; }
+
 } // namespace korvane::app

@@ -20,4 +20,8 @@ struct RunMessages {
 // them, in the file system's encoding.
 RunMessages DescribeRun(const RunRequest& request, const RunResult& result);
 
+// The box for an output the dialog could not prepare before the run: the same
+// words as a run that could not create request.output.
+std::string DescribeOutputNotCreated(const RunRequest& request);
+
 } // namespace korvane::app

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "cli/interrupt.h"
+#include "pva/first_bytes.h"
 #include "pva/pva_packet.h"
 
 namespace korvane::cli {
@@ -13,9 +14,19 @@ namespace {
 
 using Verdict = InputProbe::Verdict;
 
+Verdict VerdictOf(FirstBytes firstBytes) {
+  switch (firstBytes) {
+  case FirstBytes::Recording: return Verdict::Recording;
+  case FirstBytes::Empty: return Verdict::Empty;
+  case FirstBytes::CutShort: return Verdict::HeaderOnly;
+  case FirstBytes::NotPva: break;
+  }
+  return Verdict::NotPva;
+}
+
 // Reads up to count bytes, fewer only at the end of the input. A signal that
 // asks the program to stop ends the wait; other interruptions are retried.
-ssize_t ReadHeaderBytes(int fd, unsigned char* bytes, std::size_t count, bool atStart) {
+ssize_t ReadHeaderBytes(int fd, std::uint8_t* bytes, std::size_t count, bool atStart) {
   std::size_t done = 0;
   while (done < count) {
     const ssize_t got = atStart ? ::pread(fd, bytes + done, count - done, static_cast<off_t>(done))
@@ -32,7 +43,7 @@ ssize_t ReadHeaderBytes(int fd, unsigned char* bytes, std::size_t count, bool at
 }
 
 void ReadFirstHeader(InputProbe& probe, int fd, bool regularFile) {
-  unsigned char header[PVA_HEADER_SIZE];
+  std::uint8_t header[PVA_HEADER_SIZE];
   const ssize_t got = ReadHeaderBytes(fd, header, sizeof header, regularFile);
   if (got < 0) {
     probe.systemError = errno;
@@ -40,26 +51,12 @@ void ReadFirstHeader(InputProbe& probe, int fd, bool regularFile) {
     return;
   }
   const auto count = static_cast<std::size_t>(got);
-  probe.verdict = JudgeFirstBytes(header, count);
+  probe.verdict = VerdictOf(JudgeFirstBytes(header, count));
   if (probe.streamed)
     probe.firstBytes.assign(header, header + count);
 }
 
 } // namespace
-
-InputProbe::Verdict JudgeFirstBytes(const unsigned char* bytes, std::size_t count) {
-  if (count == 0)
-    return Verdict::Empty;
-  const bool syncFits = bytes[0] == PVA_SYNC_0 && (count < 2 || bytes[1] == PVA_SYNC_1);
-  const bool streamFits = count < 3 || bytes[2] == PVA_STREAM_VIDEO || bytes[2] == PVA_STREAM_AUDIO;
-  if (!syncFits || !streamFits)
-    return Verdict::NotPva;
-  if (count < PVA_HEADER_SIZE)
-    return Verdict::HeaderOnly;
-  if (PvaPacketHeader::Parse(bytes).payloadLength > PVA_MAX_PAYLOAD_SIZE)
-    return Verdict::NotPva;
-  return Verdict::Recording;
-}
 
 InputProbe ProbeInputFile(const std::string& path) {
   InputProbe probe;

@@ -28,9 +28,6 @@ struct InputProbe {
   std::uint64_t length = 0; // a regular file's size, for the progress bar
 };
 
-// What the first header bytes say, from as many as there are (up to 8).
-InputProbe::Verdict JudgeFirstBytes(const unsigned char* bytes, std::size_t count);
-
 InputProbe ProbeInputFile(const std::string& path);
 InputProbe ProbeStandardInput();
 

@@ -1,4 +1,4 @@
-// IDR_MAINFRAME ICON: the window icon, one image at 32 x 32 and one at 16 x 16
+// The window icon, one image at 32 x 32 and one at 16 x 16
 // pixels, 16 colours each.
 
 #include "app/res/icon_resources.h"
@@ -11,7 +11,7 @@ namespace {
 #include "app/res/korvane-32.xpm"
 } // namespace
 
-QIcon MainFrameIcon() {
+QIcon ApplicationIcon() {
   QIcon icon;
   icon.addPixmap(QPixmap(korvane_32_xpm));
   icon.addPixmap(QPixmap(korvane_16_xpm));

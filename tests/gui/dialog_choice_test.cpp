@@ -4,6 +4,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "app/converter_program.h"
 #include "dialog_fixture.h"
 
 namespace korvane::test {
@@ -19,38 +20,33 @@ TEST_F(DialogTest, ChooserOpensOverTheDialogBeforeItIsShown) {
   EXPECT_EQ(prompts.choosers.front().filters, (QStringList{"PVA Files (*.pva)", "PAV Files (*.pav)", "All Files (*)"}));
 }
 
-TEST(Application, RunsTheMainDialogModallyThenEnds) {
+TEST(Program, RunsTheMainDialogModallyThenEnds) {
   ScriptedPrompts prompts;
-  theApp.SetPrompts(&prompts);
-  QWidget* shownMainWindow = nullptr;
+  QWidget* shownDialog = nullptr;
   QTimer::singleShot(0, [&] {
-    shownMainWindow = theApp.m_pMainWnd;
-    if (QWidget* modal = QApplication::activeModalWidget())
-      QTest::keyClick(modal, Qt::Key_Escape);
+    shownDialog = dynamic_cast<ConverterDialog*>(QApplication::activeModalWidget());
+    if (shownDialog)
+      QTest::keyClick(shownDialog, Qt::Key_Escape);
   });
-  EXPECT_FALSE(theApp.InitInstance()) << "no event loop after the dialog";
-  theApp.SetPrompts(nullptr);
-  EXPECT_NE(shownMainWindow, nullptr) << "the dialog is the main window while it runs";
-  EXPECT_EQ(theApp.m_pMainWnd, nullptr);
+  EXPECT_EQ(RunConverter(prompts, {}), 0);
+  EXPECT_NE(shownDialog, nullptr) << "the dialog runs modally";
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "and is gone when the program's work ends";
   EXPECT_EQ(prompts.choosers.size(), 1u);
 }
 
-// korvane FILE: the application hands the file to the dialog, which starts
-// with it chosen and opens no chooser.
-TEST(Application, StartsWithTheFileNamedOnTheCommandLine) {
+// korvane FILE: the program hands the file to the dialog, which starts with
+// it chosen and opens no chooser.
+TEST(Program, StartsWithTheFileNamedOnTheCommandLine) {
   ScriptedPrompts prompts;
-  theApp.SetPrompts(&prompts);
-  theApp.m_fileToOpen = "/cap/rec.pva";
   QString shownInput, shownOutput;
   QTimer::singleShot(0, [&] {
-    auto* dialog = static_cast<CPvaConverterDlg*>(theApp.m_pMainWnd);
-    shownInput = qobject_cast<QLineEdit*>(dialog->GetDlgItem(IDC_INPUT_PATH))->text();
-    shownOutput = qobject_cast<QLineEdit*>(dialog->GetDlgItem(IDC_OUTPUT_PATH))->text();
-    QTest::keyClick(QApplication::activeModalWidget(), Qt::Key_Escape);
+    auto* dialog = dynamic_cast<ConverterDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    shownInput = dialog->controls().input->text();
+    shownOutput = dialog->controls().output->text();
+    QTest::keyClick(dialog, Qt::Key_Escape);
   });
-  theApp.InitInstance();
-  theApp.m_fileToOpen.clear();
-  theApp.SetPrompts(nullptr);
+  RunConverter(prompts, "/cap/rec.pva");
   EXPECT_TRUE(prompts.choosers.empty());
   EXPECT_EQ(shownInput, "/cap/rec.pva");
   EXPECT_EQ(shownOutput, "/cap/rec.pva.mpg");
@@ -58,11 +54,11 @@ TEST(Application, StartsWithTheFileNamedOnTheCommandLine) {
 
 TEST_F(DialogTest, CancelledStartLeavesBothPathsEmpty) {
   RunDialog([&] {
-    EXPECT_TRUE(Field(IDC_INPUT_PATH)->text().isEmpty());
-    EXPECT_TRUE(Field(IDC_OUTPUT_PATH)->text().isEmpty());
+    EXPECT_TRUE(Ui().input->text().isEmpty());
+    EXPECT_TRUE(Ui().output->text().isEmpty());
   });
-  EXPECT_TRUE(dialog.m_inputPath.isEmpty());
-  EXPECT_TRUE(dialog.m_outputPath.isEmpty());
+  EXPECT_TRUE(dialog.inputPath().isEmpty());
+  EXPECT_TRUE(dialog.outputPath().isEmpty());
 }
 
 TEST_F(DialogTest, ConfirmedChoiceAppendsMpgToTheWholeName) {
@@ -77,11 +73,11 @@ TEST_F(DialogTest, ConfirmedChoiceAppendsMpgToTheWholeName) {
     for (const auto& [chosen, output] : cases) {
       SCOPED_TRACE(chosen.toStdString());
       if (chosen != cases[0].first)
-        dialog.SendCommand(IDC_FILE);
-      EXPECT_EQ(dialog.m_inputPath, chosen);
-      EXPECT_EQ(dialog.m_outputPath, output);
-      EXPECT_EQ(Field(IDC_INPUT_PATH)->text(), chosen);
-      EXPECT_EQ(Field(IDC_OUTPUT_PATH)->text(), output);
+        dialog.ChooseFile();
+      EXPECT_EQ(dialog.inputPath(), chosen);
+      EXPECT_EQ(dialog.outputPath(), output);
+      EXPECT_EQ(Ui().input->text(), chosen);
+      EXPECT_EQ(Ui().output->text(), output);
     }
   });
 }
@@ -89,17 +85,37 @@ TEST_F(DialogTest, ConfirmedChoiceAppendsMpgToTheWholeName) {
 TEST_F(DialogTest, CancelKeepsTypedTextAndANewChoiceReplacesIt) {
   prompts.choices = {QString("/cap/a.pva"), std::nullopt, QString("/cap/b.pva")};
   RunDialog([&] {
-    Field(IDC_INPUT_PATH)->selectAll();
-    QTest::keyClicks(Field(IDC_INPUT_PATH), "typed");
+    Ui().input->selectAll();
+    QTest::keyClicks(Ui().input, "typed");
 
-    dialog.SendCommand(IDC_FILE); // cancelled
-    EXPECT_EQ(Field(IDC_INPUT_PATH)->text(), "typed");
-    EXPECT_EQ(Field(IDC_OUTPUT_PATH)->text(), "/cap/a.pva.mpg");
-    EXPECT_EQ(dialog.m_inputPath, "/cap/a.pva");
+    dialog.ChooseFile(); // cancelled
+    EXPECT_EQ(Ui().input->text(), "typed");
+    EXPECT_EQ(Ui().output->text(), "typed.mpg");
+    EXPECT_EQ(dialog.inputPath(), "/cap/a.pva");
 
-    dialog.SendCommand(IDC_FILE); // b.pva
-    EXPECT_EQ(Field(IDC_INPUT_PATH)->text(), "/cap/b.pva");
-    EXPECT_EQ(Field(IDC_OUTPUT_PATH)->text(), "/cap/b.pva.mpg");
+    dialog.ChooseFile(); // b.pva
+    EXPECT_EQ(Ui().input->text(), "/cap/b.pva");
+    EXPECT_EQ(Ui().output->text(), "/cap/b.pva.mpg");
+  });
+}
+
+// Convert to: shows where the file in File: converts to, whether it was
+// chosen, typed or edited: its whole name with ".mpg" appended.
+TEST_F(DialogTest, OutputFieldFollowsWhatIsTypedIntoTheInputField) {
+  prompts.choices = {QString("/cap/a.pva")};
+  RunDialog([&] {
+    QLineEdit* input = Ui().input;
+    input->selectAll();
+    QTest::keyClicks(input, "/cap/b.pva");
+    EXPECT_EQ(Ui().output->text(), "/cap/b.pva.mpg");
+
+    input->end(false);
+    QTest::keyClick(input, Qt::Key_Backspace);
+    EXPECT_EQ(Ui().output->text(), "/cap/b.pv.mpg");
+
+    input->selectAll();
+    QTest::keyClick(input, Qt::Key_Delete);
+    EXPECT_TRUE(Ui().output->text().isEmpty()) << "no input name, no output name";
   });
 }
 

@@ -7,16 +7,6 @@
 
 namespace korvane::test {
 
-DialogTest::DialogTest() {
-  app::theApp.SetPrompts(&prompts);
-  app::theApp.m_pMainWnd = &dialog;
-}
-
-DialogTest::~DialogTest() {
-  app::theApp.m_pMainWnd = nullptr;
-  app::theApp.SetPrompts(nullptr);
-}
-
 int DialogTest::RunDialog(const std::function<void()>& whileShown) {
   QTimer::singleShot(0, &dialog, [this, whileShown] {
     dialog.activateWindow();
@@ -24,19 +14,16 @@ int DialogTest::RunDialog(const std::function<void()>& whileShown) {
     if (whileShown)
       whileShown();
     if (dialog.isVisible())
-      dialog.EndDialog(kLeftOpen);
+      dialog.done(kLeftOpen);
   });
-  return dialog.DoModal();
+  return dialog.Run();
 }
 
-void DialogTest::PressAccessKey(Qt::Key key, int buttonId) {
+void DialogTest::PressAccessKey(Qt::Key key, QPushButton* button) {
   QTest::keyClick(QApplication::focusWidget(), key, Qt::AltModifier);
-  QPushButton* button = Button(buttonId);
   EXPECT_TRUE(button->isDown()) << "Alt+" << QKeySequence(key).toString().toStdString() << " pressed nothing";
   EXPECT_TRUE(QTest::qWaitFor([button] { return !button->isDown(); }));
 }
-
-int DialogTest::FocusedId() const { return dialog.GetDlgCtrlID(QApplication::focusWidget()); }
 
 Bytes CommandLineOutput(const std::string& input, const std::string& output, bool elementaryStream) {
   QStringList arguments;

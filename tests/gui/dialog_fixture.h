@@ -1,44 +1,35 @@
 #pragma once
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <functional>
 #include <gtest/gtest.h>
 
-#include "app/pva_converter_app.h"
-#include "app/pva_converter_dlg.h"
-#include "app/res/resource.h"
+#include "app/converter_dialog.h"
 #include "scripted_prompts.h"
 #include "support/pva_builder.h"
 
 namespace korvane::test {
 
-// One main dialog with scripted choosers and recorded message boxes, as the
-// application's main window.
+// One main dialog with scripted choosers and recorded message boxes.
 class DialogTest : public ::testing::Test {
 public:
-  DialogTest();
-  ~DialogTest() override;
-
-  // Runs the dialog as the program does: DoModal initialises it, which opens
-  // the chooser, then shows it. whileShown acts on the shown, active dialog;
-  // a dialog it leaves open ends with kLeftOpen.
+  // Runs the dialog as the program does: it opens the chooser, then shows
+  // itself. whileShown acts on the shown, active dialog; a dialog it leaves
+  // open ends with kLeftOpen.
   int RunDialog(const std::function<void()>& whileShown = {});
 
-  QPushButton* Button(int id) const { return qobject_cast<QPushButton*>(dialog.GetDlgItem(id)); }
-  QLineEdit* Field(int id) const { return qobject_cast<QLineEdit*>(dialog.GetDlgItem(id)); }
-  QProgressBar* Bar() const { return qobject_cast<QProgressBar*>(dialog.GetDlgItem(app::IDC_PROGRESS)); }
+  const app::ConverterDialog::Controls& Ui() const { return dialog.controls(); }
   // Alt+key, and waits until the button it presses has been clicked: an
   // access key presses its button briefly before the click arrives.
-  void PressAccessKey(Qt::Key key, int buttonId);
-  // The identifier of the control that has the keyboard focus.
-  int FocusedId() const;
+  static void PressAccessKey(Qt::Key key, QPushButton* button);
 
   static constexpr int kLeftOpen = -100;
 
   ScriptedPrompts prompts;
-  app::CPvaConverterDlg dialog;
+  app::ConverterDialog dialog{prompts};
 };
 
 // What korvane-cli writes to output for the same input: the dialog's runs

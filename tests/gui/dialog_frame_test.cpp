@@ -2,8 +2,10 @@
 
 #include <QLabel>
 #include <QStyle>
+#include <iterator>
+#include <vector>
 
-#include "app/framework/dialog_units.h"
+#include "app/layout_grid.h"
 #include "dialog_fixture.h"
 
 namespace korvane::test {
@@ -14,23 +16,24 @@ using namespace app;
 enum class Kind { Button, Field, ReadOnlyField, Bar };
 
 struct ControlCase {
-  int id;
+  const char* name;
   Kind kind;
   const char* text;
-  DialogRect units;
+  GridRect place;
   bool visible;
   bool enabled;
 };
 
+// In Tab order, as ConverterDialog::Controls lists them.
 // clang-format off
 const ControlCase kControls[] = {
-  {IDOK,            Kind::Button,        "E&xit",        {7, 65, 60, 14},   true,  true},
-  {IDC_INPUT_PATH,  Kind::Field,         "",             {77, 8, 155, 12},  true,  true},
-  {IDC_FILE,        Kind::Button,        "&File:",       {8, 7, 60, 14},    true,  true},
-  {IDC_CONVERT,     Kind::Button,        "&Convert to:", {7, 26, 60, 14},   true,  true},
-  {IDC_PROGRESS,    Kind::Bar,           "",             {8, 45, 225, 15},  true,  true},
-  {IDC_M2V,         Kind::Button,        "m2v",          {75, 65, 50, 14},  false, false},
-  {IDC_OUTPUT_PATH, Kind::ReadOnlyField, "",             {77, 26, 155, 12}, true,  true},
+  {"exit",    Kind::Button,        "E&xit",        {7, 65, 60, 14},   true,  true},
+  {"input",   Kind::Field,         "",             {77, 8, 155, 12},  true,  true},
+  {"file",    Kind::Button,        "&File:",       {8, 7, 60, 14},    true,  true},
+  {"convert", Kind::Button,        "&Convert to:", {7, 26, 60, 14},   true,  true},
+  {"progress",Kind::Bar,           "",             {8, 45, 225, 15},  true,  true},
+  {"m2v",     Kind::Button,        "m2v",          {75, 65, 50, 14},  false, false},
+  {"output",  Kind::ReadOnlyField, "",             {77, 26, 155, 12}, true,  true},
 };
 // clang-format on
 
@@ -55,37 +58,42 @@ bool IsKind(QWidget* control, Kind kind) {
   return false;
 }
 
-TEST_F(DialogTest, ShowsTheTemplatesControlsAfterACancelledStart) {
+TEST_F(DialogTest, ShowsItsControlsInPlaceAfterACancelledStart) {
   RunDialog([&] {
-    for (const ControlCase& c : kControls) {
-      SCOPED_TRACE(c.id);
-      QWidget* control = dialog.GetDlgItem(c.id);
+    const std::vector<QWidget*> controls = {Ui().exit,     Ui().input, Ui().file,  Ui().convert,
+                                            Ui().progress, Ui().m2v,   Ui().output};
+    ASSERT_EQ(controls.size(), std::size(kControls));
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+      const ControlCase& c = kControls[i];
+      SCOPED_TRACE(c.name);
+      QWidget* control = controls[i];
       ASSERT_NE(control, nullptr);
       EXPECT_TRUE(IsKind(control, c.kind));
       EXPECT_EQ(TextOf(control), c.text);
-      EXPECT_EQ(control->geometry(), MapDialogRect(c.units, dialog.GetDialogBaseUnits()));
+      EXPECT_EQ(control->geometry(), ToPixels(c.place, dialog.gridScale()));
       EXPECT_EQ(control->isVisible(), c.visible);
       EXPECT_EQ(control->isEnabled(), c.enabled);
     }
-    EXPECT_EQ(Bar()->minimum(), 0);
-    EXPECT_EQ(Bar()->maximum(), 100);
-    EXPECT_EQ(Bar()->value(), 0);
+    EXPECT_EQ(Ui().progress->minimum(), 0);
+    EXPECT_EQ(Ui().progress->maximum(), 100);
+    EXPECT_EQ(Ui().progress->value(), 0);
   });
 }
 
 TEST_F(DialogTest, NoticeLineStandsRightAlignedAtTheBottomRight) {
   const QList<QLabel*> labels = dialog.findChildren<QLabel*>();
   ASSERT_EQ(labels.size(), 1);
+  EXPECT_EQ(labels.front(), Ui().notice);
   EXPECT_FALSE(labels.front()->text().isEmpty());
   EXPECT_TRUE(labels.front()->alignment() & Qt::AlignRight);
   EXPECT_EQ(labels.front()->focusPolicy(), Qt::NoFocus);
-  EXPECT_EQ(labels.front()->geometry(), MapDialogRect({156, 70, 77, 9}, dialog.GetDialogBaseUnits()));
+  EXPECT_EQ(labels.front()->geometry(), ToPixels({156, 70, 77, 9}, dialog.gridScale()));
 }
 
 TEST_F(DialogTest, FrameIsFixedWithCaptionMinimiseBoxAndBothIconSizes) {
   RunDialog([&] {
     EXPECT_EQ(dialog.windowTitle(), "PVA to MPG Converter");
-    const QSize size = MapDialogRect({0, 0, 240, 86}, dialog.GetDialogBaseUnits()).size();
+    const QSize size = ToPixels({0, 0, 240, 86}, dialog.gridScale()).size();
     EXPECT_EQ(dialog.size(), size);
     EXPECT_EQ(dialog.minimumSize(), size);
     EXPECT_EQ(dialog.maximumSize(), size);

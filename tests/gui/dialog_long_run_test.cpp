@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <set>
@@ -63,7 +64,7 @@ protected:
   // events. Each step of the bar takes at least 5 ms from then on, so the run
   // outlasts Qt's 100 ms click animation on any machine.
   void WhenTheBarReaches(int position, const std::function<void()>& act) {
-    QObject::connect(Bar(), &QProgressBar::valueChanged, &dialog,
+    QObject::connect(Ui().progress, &QProgressBar::valueChanged, &dialog,
                      [this, position, act, acted = false](int value) mutable {
                        if (value < position)
                          return;
@@ -87,11 +88,11 @@ TEST_F(DialogLongRunTest, TimersFireAtEachStepOfTheBar) {
   ticker.setInterval(0);
   QObject::connect(&ticker, &QTimer::timeout, [&] {
     if (prompts.boxes.empty()) // before "Ready!"
-      positionsSeen.insert(Bar()->value());
+      positionsSeen.insert(Ui().progress->value());
   });
   RunDialog([&] {
     ticker.start(); // posted before the conversion starts
-    dialog.SendCommand(IDC_CONVERT);
+    dialog.ConvertToProgramStream();
     ticker.stop();
   });
   EXPECT_GE(positionsSeen.size(), 90u) << "events were not served while the bar moved";
@@ -123,7 +124,7 @@ TEST_F(DialogLongRunTest, EventsAreServedWhileTheBarStandsStill) {
   QObject::connect(&ticker, &QTimer::timeout, [&] { ticks += prompts.boxes.empty() ? 1 : 0; });
   RunDialog([&] {
     ticker.start();
-    dialog.SendCommand(IDC_CONVERT);
+    dialog.ConvertToProgramStream();
     ticker.stop();
   });
   writer.join();
@@ -143,23 +144,23 @@ class StopDuringARun : public DialogLongRunTest, public testing::WithParamInterf
 
 TEST_P(StopDuringARun, YesRemovesTheOutputReleasesEverythingAndTheDialogConvertsAgain) {
   CountingAllocator blocks;
-  dialog.m_blockAllocator = &blocks;
+  dialog.SetBlockAllocator(blocks);
   prompts.answers = {true};
   WhenTheBarReaches(30, [&] { GetParam().press(*this); });
   RunDialog([&] {
-    dialog.SendCommand(IDC_CONVERT);
+    dialog.ConvertToProgramStream();
     EXPECT_TRUE(dialog.isVisible()) << "a stop ends the run, not the dialog";
-    EXPECT_TRUE(Button(IDC_CONVERT)->isEnabled());
-    EXPECT_TRUE(Field(IDC_INPUT_PATH)->isEnabled());
+    EXPECT_TRUE(Ui().convert->isEnabled());
+    EXPECT_TRUE(Ui().input->isEnabled());
 
-    EXPECT_FALSE(std::filesystem::exists(output));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1) << "only the recording";
     EXPECT_EQ(DescriptorsInside(std::filesystem::canonical(dir.path()).string()), 0)
         << "a file of the run is still open";
     EXPECT_GT(blocks.requests(), 0);
     EXPECT_EQ(blocks.liveBlocks(), 0u) << "the converter's buffers were not given back";
     EXPECT_EQ(prompts.events, (std::vector<std::string>{"chooser", "box: Stop the conversion?"}));
 
-    dialog.SendCommand(IDC_CONVERT); // ready for the next conversion
+    dialog.ConvertToProgramStream(); // ready for the next conversion
   });
   ASSERT_EQ(prompts.boxes.size(), 2u);
   EXPECT_EQ(prompts.boxes[0].icon, QMessageBox::Question);
@@ -179,22 +180,39 @@ INSTANTIATE_TEST_SUITE_P(
         StopGesture{"CloseBox", [](DialogTest& fixture) { fixture.dialog.close(); }}),
     [](const testing::TestParamInfo<StopGesture>& instance) { return std::string(instance.param.name); });
 
+// The output of an earlier conversion stays as it was when the next is
+// stopped: the run writes beside it and nothing takes its name until the end.
+TEST_F(DialogLongRunTest, AStopLeavesAnEarlierOutputByteForByte) {
+  const Bytes earlier = Pattern(100, 7);
+  WriteFile(output, earlier);
+  prompts.answers = {true};
+  WhenTheBarReaches(30, [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); });
+  RunDialog([&] { dialog.ConvertToProgramStream(); });
+  EXPECT_EQ(prompts.events, (std::vector<std::string>{"chooser", "box: Stop the conversion?"}));
+  EXPECT_EQ(ReadFile(output), earlier);
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+    files.push_back(entry.path().filename().string());
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::string>{"rec.pva", "rec.pva.mpg"})) << "the run left a file behind";
+}
+
 TEST_F(DialogLongRunTest, NoGoesOnToTheSameOutputAndNothingElseIsTakenMeanwhile) {
   prompts.answers = {false};
   WhenTheBarReaches(30, [&] {
-    EXPECT_FALSE(Button(IDC_FILE)->isEnabled());
-    EXPECT_FALSE(Button(IDC_CONVERT)->isEnabled());
-    EXPECT_FALSE(Field(IDC_INPUT_PATH)->isEnabled());
+    EXPECT_FALSE(Ui().file->isEnabled());
+    EXPECT_FALSE(Ui().convert->isEnabled());
+    EXPECT_FALSE(Ui().input->isEnabled());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::AltModifier);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_C, Qt::AltModifier);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
-    dialog.SendCommand(IDC_CONVERT); // even a command sent from code starts no second run
+    dialog.ConvertToProgramStream(); // even a command sent from code starts no second run
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
   });
-  RunDialog([&] { dialog.SendCommand(IDC_CONVERT); });
+  RunDialog([&] { dialog.ConvertToProgramStream(); });
   EXPECT_EQ(prompts.events, (std::vector<std::string>{"chooser", "box: Stop the conversion?", "box: Ready!"}));
   EXPECT_EQ(ReadFile(output), Uninterrupted());
-  EXPECT_EQ(Bar()->value(), 100);
+  EXPECT_EQ(Ui().progress->value(), 100);
 }
 
 } // namespace

@@ -1,11 +1,18 @@
 // Conversions started from the dialog: what they write, what they show, and
 // how the dialog stands afterwards.
 
+#include <sys/resource.h>
+
 #include <QEvent>
 #include <QTest>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
+#include <set>
 
 #include "dialog_fixture.h"
+#include "support/counting_allocator.h"
 #include "support/pva_builder.h"
 #include "support/temp_dir.h"
 
@@ -30,7 +37,7 @@ protected:
 
 TEST_F(DialogRunTest, ConvertWritesWhatTheCommandLineWrites) {
   prompts.choices = {QString::fromStdString(recording)};
-  RunDialog([&] { PressAccessKey(Qt::Key_C, IDC_CONVERT); });
+  RunDialog([&] { PressAccessKey(Qt::Key_C, Ui().convert); });
 
   EXPECT_EQ(ReadFile(recording + ".mpg"), CommandLineOutput(recording, dir.File("cli.mpg"), false));
   ASSERT_EQ(prompts.boxes.size(), 1u);
@@ -38,32 +45,37 @@ TEST_F(DialogRunTest, ConvertWritesWhatTheCommandLineWrites) {
   EXPECT_EQ(prompts.boxes.front().icon, QMessageBox::Warning);
   EXPECT_EQ(prompts.boxes.front().caption, QCoreApplication::applicationName());
   EXPECT_EQ(prompts.boxes.front().owner, &dialog);
-  EXPECT_EQ(Bar()->value(), 100) << "the bar keeps its last position";
+  EXPECT_EQ(Ui().progress->value(), 100) << "the bar keeps its last position";
 }
 
 TEST_F(DialogRunTest, HiddenM2vCommandStillConverts) {
   prompts.choices = {QString::fromStdString(recording)};
-  RunDialog([&] { EXPECT_TRUE(dialog.SendCommand(IDC_M2V)); });
+  RunDialog([&] { dialog.ConvertToElementaryStream(); });
 
   EXPECT_EQ(ReadFile(recording + ".m2v"), CommandLineOutput(recording, dir.File("cli.m2v"), true));
   EXPECT_EQ(prompts.events, (std::vector<std::string>{"chooser", "box: Ready!"}));
-  EXPECT_FALSE(Button(IDC_M2V)->isVisible());
-  EXPECT_FALSE(Button(IDC_M2V)->isEnabled());
+  EXPECT_FALSE(Ui().m2v->isVisible());
+  EXPECT_FALSE(Ui().m2v->isEnabled());
 }
 
 // What the fields show is what converts: a path typed into File: reaches the
-// run, which writes to the output that Convert to: shows.
-TEST_F(DialogRunTest, TypedInputPathIsTheFileConverted) {
+// run, which writes to the output that Convert to: shows, next to the typed
+// file; the output of the file chosen before is left alone.
+TEST_F(DialogRunTest, TypedInputPathIsTheFileConvertedIntoItsOwnOutput) {
   const std::string typed = dir.File("typed.pva");
   WriteFile(typed, Concat({SampleRecording(), PvaPacket(2, 0x10, AudioPes(97200, Pattern(600, 6)))}));
+  const Bytes earlier = Pattern(100, 7);
+  WriteFile(recording + ".mpg", earlier);
   prompts.choices = {QString::fromStdString(recording)};
   RunDialog([&] {
-    Field(IDC_INPUT_PATH)->selectAll();
-    QTest::keyClicks(Field(IDC_INPUT_PATH), QString::fromStdString(typed));
-    PressAccessKey(Qt::Key_C, IDC_CONVERT);
+    Ui().input->selectAll();
+    QTest::keyClicks(Ui().input, QString::fromStdString(typed));
+    EXPECT_EQ(Ui().output->text().toStdString(), typed + ".mpg");
+    PressAccessKey(Qt::Key_C, Ui().convert);
   });
-  EXPECT_EQ(dialog.m_inputPath.toStdString(), typed);
-  EXPECT_EQ(ReadFile(recording + ".mpg"), CommandLineOutput(typed, dir.File("cli.mpg"), false));
+  EXPECT_EQ(dialog.inputPath().toStdString(), typed);
+  EXPECT_EQ(ReadFile(typed + ".mpg"), CommandLineOutput(typed, dir.File("cli.mpg"), false));
+  EXPECT_EQ(ReadFile(recording + ".mpg"), earlier);
   EXPECT_EQ(prompts.events, (std::vector<std::string>{"chooser", "box: Ready!"}));
 }
 
@@ -74,11 +86,11 @@ class UnopenableInput : public DialogRunTest, public testing::WithParamInterface
 TEST_P(UnopenableInput, IsReportedWithItsPathThenTheChooserOpensAgain) {
   const QString input = GetParam() ? QString::fromStdString(dir.File("missing.pva")) : QString();
   prompts.choices = {GetParam() ? std::optional(input) : std::nullopt, QString::fromStdString(recording)};
-  RunDialog([&] { dialog.SendCommand(IDC_CONVERT); });
+  RunDialog([&] { dialog.ConvertToProgramStream(); });
 
   const std::string message = "box: Cannot open PVA input file:\n\"" + input.toStdString() + "\"";
   EXPECT_EQ(prompts.events, (std::vector<std::string>{"chooser", message, "chooser"}));
-  EXPECT_EQ(dialog.m_inputPath.toStdString(), recording) << "the new choice is taken";
+  EXPECT_EQ(dialog.inputPath().toStdString(), recording) << "the new choice is taken";
   EXPECT_FALSE(std::filesystem::exists(recording + ".mpg")) << "but nothing converts until asked";
 }
 
@@ -87,12 +99,113 @@ INSTANTIATE_TEST_SUITE_P(StartChoice, UnopenableInput, testing::Values(false, tr
                            return instance.param ? "MissingFile" : "NothingChosen";
                          });
 
+// Files in folder, by name.
+std::set<std::string> FilesIn(const std::string& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    names.insert(entry.path().filename().string());
+  return names;
+}
+
+// Inputs that do not begin with a PVA packet header: refused with their name
+// before any output is made, whether or not an output was there before.
+struct NotPvaCase {
+  const char* name;
+  Bytes bytes;
+};
+
+void PrintTo(const NotPvaCase& c, std::ostream* out) { *out << c.name; }
+
+class NotPvaInput : public DialogRunTest, public testing::WithParamInterface<NotPvaCase> {};
+
+TEST_P(NotPvaInput, IsRefusedByNameAndNoOutputIsMadeOrReplaced) {
+  const std::string other = dir.File("other.pva");
+  WriteFile(recording, GetParam().bytes);
+  WriteFile(other, GetParam().bytes);
+  const Bytes earlier = Pattern(100, 7);
+  WriteFile(other + ".mpg", earlier);
+  prompts.choices = {QString::fromStdString(recording), QString::fromStdString(other)};
+  RunDialog([&] {
+    dialog.ConvertToProgramStream();
+    dialog.ChooseFile();
+    dialog.ConvertToProgramStream();
+    dialog.ConvertToElementaryStream();
+  });
+  const std::string refused = "box: Not a PVA file:\n\"" + recording + "\"";
+  const std::string otherRefused = "box: Not a PVA file:\n\"" + other + "\"";
+  EXPECT_EQ(prompts.events, (std::vector<std::string>{"chooser", refused, "chooser", otherRefused, otherRefused}));
+  EXPECT_EQ(prompts.boxes.front().icon, QMessageBox::Warning);
+  EXPECT_EQ(FilesIn(dir.path()), (std::set<std::string>{"rec.pva", "other.pva", "other.pva.mpg"}));
+  EXPECT_EQ(ReadFile(other + ".mpg"), earlier);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FirstBytes, NotPvaInput,
+    testing::Values(NotPvaCase{"Empty", {}}, NotPvaCase{"HeaderCutShort", {0x41, 0x56, 0x01, 0x00, 0x55}},
+                    NotPvaCase{"OtherSync", Bytes{'R', 'I', 'F', 'F', 0, 0, 0, 0, 'A', 'V', 'I', ' '}},
+                    NotPvaCase{"UnknownStreamId", PvaPacket(3, 0, Pattern(16))},
+                    NotPvaCase{"PayloadBeyondAPacket", Bytes{0x41, 0x56, 0x01, 0x00, 0x55, 0x00, 0xFF, 0xFF}}),
+    [](const testing::TestParamInfo<NotPvaCase>& info) { return std::string(info.param.name); });
+
+// Keeps every file of this process below limit bytes, while it lives: a
+// write past it fails with EFBIG, as on a full disk.
+class FileSizeLimit {
+public:
+  explicit FileSizeLimit(rlim_t limit) {
+    ::getrlimit(RLIMIT_FSIZE, &m_previous);
+    m_previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit lower{limit, m_previous.rlim_max};
+    ::setrlimit(RLIMIT_FSIZE, &lower);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &m_previous);
+    std::signal(SIGXFSZ, m_previousHandler);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+  rlimit m_previous{};
+  void (*m_previousHandler)(int) = nullptr;
+};
+
+// A run that fails leaves the output of an earlier conversion as it was, and
+// no file of its own behind.
+TEST_F(DialogRunTest, FailingRunsLeaveAnEarlierOutputByteForByte) {
+  const std::string output = recording + ".mpg";
+  const Bytes earlier = Pattern(100, 7);
+  WriteFile(output, earlier);
+  prompts.choices = {QString::fromStdString(recording)};
+  CountingAllocator noBuffers(0);
+  RunDialog([&] {
+    {
+      SCOPED_TRACE("a write fails");
+      const FileSizeLimit limit(512);
+      dialog.ConvertToProgramStream();
+    }
+    ASSERT_EQ(prompts.boxes.size(), 1u);
+    EXPECT_EQ(prompts.boxes.back().icon, QMessageBox::Critical);
+    EXPECT_EQ(prompts.boxes.back().text.toStdString(), "Writing to \"" + output + "\" failed: " + std::strerror(EFBIG))
+        << "the output is named as the user knows it";
+    EXPECT_EQ(ReadFile(output), earlier);
+    EXPECT_EQ(FilesIn(dir.path()), (std::set<std::string>{"rec.pva", "rec.pva.mpg"}));
+
+    SCOPED_TRACE("the converter gets no buffers");
+    dialog.SetBlockAllocator(noBuffers);
+    dialog.ConvertToProgramStream();
+    dialog.SetBlockAllocator(BlockAllocator::Heap());
+    EXPECT_EQ(prompts.events.back(), "box: Ready!");
+    EXPECT_EQ(ReadFile(output), earlier);
+    EXPECT_EQ(FilesIn(dir.path()), (std::set<std::string>{"rec.pva", "rec.pva.mpg"}));
+  });
+}
+
 TEST_F(DialogRunTest, FileErrorIsShownInAnErrorBoxAndTheDialogStaysOpen) {
   // The output name leads to a device that refuses every byte: writing fails.
   std::filesystem::create_symlink("/dev/full", recording + ".mpg");
   prompts.choices = {QString::fromStdString(recording)};
   RunDialog([&] {
-    dialog.SendCommand(IDC_CONVERT);
+    dialog.ConvertToProgramStream();
     EXPECT_TRUE(dialog.isVisible());
   });
   ASSERT_EQ(prompts.boxes.size(), 1u) << "no \"Ready!\" after a failed write";
@@ -115,14 +228,14 @@ public:
 TEST_F(DialogTest, EveryProgressPositionIsPaintedAtOnce) {
   RunDialog([&] {
     PaintCounter counter;
-    Bar()->installEventFilter(&counter);
+    Ui().progress->installEventFilter(&counter);
     for (int position : {0, 37, 100}) {
       const int before = counter.paints;
       dialog.SetProgress(position); // as a run does, with no event loop turning
-      EXPECT_EQ(Bar()->value(), position);
+      EXPECT_EQ(Ui().progress->value(), position);
       EXPECT_GT(counter.paints, before) << "position " << position << " not painted";
     }
-    Bar()->removeEventFilter(&counter);
+    Ui().progress->removeEventFilter(&counter);
   });
 }
 

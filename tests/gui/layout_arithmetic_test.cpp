@@ -3,19 +3,19 @@
 #include <QRect>
 #include <gtest/gtest.h>
 
-#include "app/framework/dialog_units.h"
-#include "app/framework/win_app.h"
+#include "app/converter_program.h"
+#include "app/layout_grid.h"
 
 namespace korvane::app {
 namespace {
 
 struct MappingCase {
-  DialogRect units;
-  DialogBaseUnits base;
+  GridRect place;
+  GridScale scale;
   QRect pixels;
 };
 
-TEST(MapDialogRect, MapsCornersRoundingToTheNearestPixel) {
+TEST(ToPixels, MapsCornersRoundingToTheNearestPixel) {
   const MappingCase cases[] = {
       {{0, 0, 240, 86}, {6, 13}, {0, 0, 360, 140}},  // 1118 / 8 = 139.75 rounds up
       {{7, 65, 60, 14}, {6, 13}, {11, 106, 90, 22}}, // 42 / 4 = 10.5 rounds away from zero
@@ -26,8 +26,8 @@ TEST(MapDialogRect, MapsCornersRoundingToTheNearestPixel) {
       {{1, 1, 1, 1}, {6, 13}, {2, 2, 1, 1}},
   };
   for (const MappingCase& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.units.x << "," << c.units.y << "," << c.units.cx << "," << c.units.cy);
-    EXPECT_EQ(MapDialogRect(c.units, c.base), c.pixels);
+    SCOPED_TRACE(testing::Message() << c.place.x << "," << c.place.y << "," << c.place.width << "," << c.place.height);
+    EXPECT_EQ(ToPixels(c.place, c.scale), c.pixels);
   }
 }
 

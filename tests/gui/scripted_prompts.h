@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/framework/modal_prompts.h"
+#include "app/modal_prompts.h"
 
 namespace korvane::test {
 

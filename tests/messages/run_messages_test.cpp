@@ -87,5 +87,13 @@ TEST_P(RunMessagesTest, TellsTheResultInTheDialogsWords) {
 INSTANTIATE_TEST_SUITE_P(EveryEnd, RunMessagesTest, ::testing::ValuesIn(kCases),
                          [](const auto& instance) { return std::string(instance.param.name); });
 
+// An output the dialog cannot prepare before the run is told in the run's own words.
+TEST(OutputNotCreatedTest, NamesTheProgramStreamOnly) {
+  const RunRequest program{{"/cap/r\xe4.pva"}, {"/cap/out.mpg"}, RunKind::ProgramStream, {}};
+  EXPECT_EQ(DescribeOutputNotCreated(program), "Cannot open MPG output file:\n/cap/out.mpg");
+  const RunRequest elementary{{"/cap/r\xe4.pva"}, {"/cap/r\xe4.pva.m2v"}, RunKind::ElementaryStream, {}};
+  EXPECT_EQ(DescribeOutputNotCreated(elementary), "File Error");
+}
+
 } // namespace
 } // namespace korvane::app

@@ -1,10 +1,10 @@
-#include "app/framework/modal_prompts.h"
+#include "app/platform_prompts.h"
 
 #include <QFileDialog>
 
 namespace korvane::app {
 
-std::optional<QString> QtModalPrompts::ChooseFileToOpen(QWidget* owner, const QStringList& filters) {
+std::optional<QString> PlatformPrompts::ChooseFileToOpen(QWidget* owner, const QStringList& filters) {
   QFileDialog chooser(owner);
   chooser.setAcceptMode(QFileDialog::AcceptOpen);
   // Any name is taken, whether or not the file exists: a run that cannot
@@ -21,9 +21,9 @@ std::optional<QString> QtModalPrompts::ChooseFileToOpen(QWidget* owner, const QS
   return chosen.front();
 }
 
-QMessageBox::StandardButton QtModalPrompts::ShowMessageBox(QWidget* owner, const QString& caption, const QString& text,
-                                                           QMessageBox::Icon icon,
-                                                           QMessageBox::StandardButtons buttons) {
+QMessageBox::StandardButton PlatformPrompts::ShowMessageBox(QWidget* owner, const QString& caption, const QString& text,
+                                                            QMessageBox::Icon icon,
+                                                            QMessageBox::StandardButtons buttons) {
   QMessageBox box(icon, caption, text, buttons, owner);
   if (buttons.testFlag(QMessageBox::No)) {
     box.setDefaultButton(QMessageBox::No);

@@ -7,9 +7,9 @@
 
 namespace korvane::app {
 
-// The modal windows a dialog opens and waits on: the open-file chooser and
-// the message box. The application holds one of these; tests put in their own
-// so that nothing waits on a person.
+// The modal windows the dialog opens and waits on: the open-file chooser and
+// the message box. The program uses the platform's; tests put in their own so
+// that nothing waits on a person.
 class ModalPrompts {
 public:
   virtual ~ModalPrompts() = default;
@@ -22,14 +22,6 @@ public:
   // buttons are Ok alone, or Yes and No, with No the default and Escape's.
   virtual QMessageBox::StandardButton ShowMessageBox(QWidget* owner, const QString& caption, const QString& text,
                                                      QMessageBox::Icon icon, QMessageBox::StandardButtons buttons) = 0;
-};
-
-// The platform's own open-file dialog and message box, through Qt.
-class QtModalPrompts final : public ModalPrompts {
-public:
-  std::optional<QString> ChooseFileToOpen(QWidget* owner, const QStringList& filters) override;
-  QMessageBox::StandardButton ShowMessageBox(QWidget* owner, const QString& caption, const QString& text,
-                                             QMessageBox::Icon icon, QMessageBox::StandardButtons buttons) override;
 };
 
 } // namespace korvane::app

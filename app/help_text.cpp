@@ -1,11 +1,9 @@
-#include "app/pva_converter_app.h"
+#include "app/help_text.h"
 
 #include "app/local_text.h"
-#include "app/pva_converter_dlg.h"
 #include "app/res/version_info.h"
 
 namespace korvane::app {
-namespace {
 
 QString HelpText() {
   return QStringLiteral(
@@ -17,20 +15,5 @@ QString HelpText() {
              "Version %1, %2")
       .arg(FromUtf8(kVersion), FromUtf8(kLegalCopyright));
 }
-
-} // namespace
-
-CPvaConverterApp theApp;
-
-bool CPvaConverterApp::InitInstance() {
-  CPvaConverterDlg dialog;
-  dialog.m_fileToOpen = m_fileToOpen;
-  m_pMainWnd = &dialog;
-  dialog.DoModal();
-  m_pMainWnd = nullptr;
-  return false;
-}
-
-void CPvaConverterApp::OnHelp() { AfxMessageBox(HelpText(), QMessageBox::Information); }
 
 } // namespace korvane::app
