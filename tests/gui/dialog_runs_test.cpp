@@ -145,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
                     NotPvaCase{"OtherSync", Bytes{'R', 'I', 'F', 'F', 0, 0, 0, 0, 'A', 'V', 'I', ' '}},
                     NotPvaCase{"UnknownStreamId", PvaPacket(3, 0, Pattern(16))},
                     NotPvaCase{"PayloadBeyondAPacket", Bytes{0x41, 0x56, 0x01, 0x00, 0x55, 0x00, 0xFF, 0xFF}}),
-    [](const testing::TestParamInfo<NotPvaCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<NotPvaCase>& instance) { return std::string(instance.param.name); });
 
 // Keeps every file of this process below limit bytes, while it lives: a
 // write past it fails with EFBIG, as on a full disk.

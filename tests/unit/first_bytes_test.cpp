@@ -37,7 +37,7 @@ TEST_P(FirstBytesTest, JudgesTheStartOfAnInput) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, FirstBytesTest, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& instance) { return std::string(instance.param.name); });
 
 } // namespace
 } // namespace korvane
