@@ -1,6 +1,5 @@
 #include "runs/access_unit_run.h"
 
-#include "streams/video_gap_filler.h"
 #include "platform/file.h"
 #include "pva/packet_counters.h"
 #include "pva/pva_packet.h"
@@ -8,6 +7,7 @@
 #include "runs/packet_loop.h"
 #include "runs/run_files.h"
 #include "streams/stream_demultiplexer.h"
+#include "streams/video_gap_filler.h"
 
 namespace korvane {
 namespace {
