@@ -27,8 +27,8 @@ namespace korvane::mending {
 // kStepTicks), so that the two keep the offset they had to the tick.
 class ClockJumpRule {
 public:
-  static constexpr std::int64_t kStepTicks = 2 * 90000;
-  static constexpr std::int64_t kMaxGapTicks = 60 * 90000;
+  static constexpr std::int64_t kStepTicks = std::int64_t{2} * 90000;
+  static constexpr std::int64_t kMaxGapTicks = std::int64_t{60} * 90000;
 
   explicit ClockJumpRule(MendListener& listener) : m_listener(listener) {}
 

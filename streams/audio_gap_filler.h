@@ -30,7 +30,7 @@ public:
 
   // Gaps longer than this are not filled: the recording stopped there, or
   // the clock was not mended; the frames after it keep their time.
-  static constexpr std::int64_t kMaxFilledTicks = 60 * 90000;
+  static constexpr std::int64_t kMaxFilledTicks = std::int64_t{60} * 90000;
 
 private:
   void Fill(std::int64_t from, std::uint64_t count, const codec::AudioFrameHeader& header);

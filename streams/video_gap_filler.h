@@ -27,7 +27,7 @@ public:
   void End() override { m_next.End(); }
 
   // Longer gaps are not filled: the frames after them keep their time.
-  static constexpr std::int64_t kMaxFilledTicks = 60 * 90000;
+  static constexpr std::int64_t kMaxFilledTicks = std::int64_t{60} * 90000;
 
 private:
   void Fill(std::int64_t from, std::uint64_t count);

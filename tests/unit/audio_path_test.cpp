@@ -264,7 +264,7 @@ TEST(AudioPackTest, SecondAudioPtsHandsBackTheFirstPack) {
   ASSERT_EQ(stream.packs.size(), 1u);
   EXPECT_EQ(stream.packs[0].scr, 0);
   EXPECT_EQ(stream.packs[0].muxRate, 383u) << "460 bytes in 2160 ticks: 19166 bytes/s";
-  EXPECT_EQ(Slice(driver.lastAnswer, 32, count - 32), Concat({firstPes, videoPes}));
+  EXPECT_EQ(Slice(driver.lastAnswer, 32, static_cast<std::size_t>(count - 32)), Concat({firstPes, videoPes}));
 
   driver.End();
   const test::ProgramStream all = test::WalkProgramStream(driver.output);

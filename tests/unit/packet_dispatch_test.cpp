@@ -151,7 +151,8 @@ TEST_P(LongVideoStretchTest, GoesOutInPacksWithTheSameScr) {
   for (int i = 0; i < 400; ++i) {
     const Bytes data = Pattern(PVA_MAX_PAYLOAD_SIZE - 4, static_cast<std::uint8_t>(i));
     const std::int32_t count =
-        driver.Feed(i % 10 == 0 ? VideoPacketWithPts(9000 + 90 * i, 0, data) : VideoPacket(Concat({data, Pattern(4)})));
+        driver.Feed(i % 10 == 0 ? VideoPacketWithPts(static_cast<std::uint32_t>(9000 + 90 * i), 0, data)
+                                : VideoPacket(Concat({data, Pattern(4)})));
     video = Concat({video, data, i % 10 == 0 ? Bytes{} : Pattern(4)});
     if (count > 0) {
       ++handedBack;

@@ -56,7 +56,8 @@ TEST_P(SilentAudioFrameTest, CopiesTheHeaderCodesNothingAndCarriesTheRightCrc) {
 
   // No allocation, no side information, no ancillary data: all zero.
   const std::size_t audioData = 4 + (source.protection ? 2 : 0);
-  EXPECT_TRUE(std::all_of(buffer.begin() + audioData, buffer.begin() + length, [](std::uint8_t b) { return b == 0; }));
+  EXPECT_TRUE(std::all_of(buffer.begin() + static_cast<std::ptrdiff_t>(audioData),
+                          buffer.begin() + static_cast<std::ptrdiff_t>(length), [](std::uint8_t b) { return b == 0; }));
   if (source.protection) {
     const std::optional<std::uint16_t> crc =
         AudioFrameCrc(std::span<const std::uint8_t>(buffer).first(length), c.protectedBits);
