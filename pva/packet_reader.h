@@ -3,10 +3,17 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace korvane {
 
 class File;
+
+// What reading does at a packet header it cannot trust.
+enum class ReadPolicy {
+  Stop,   // reading ends there; what came before is finished
+  Resync, // the damage is stepped over and reading goes on (header_check.h)
+};
 
 // How reading a recording ended.
 struct InputEnd {
@@ -24,6 +31,10 @@ struct InputEnd {
   // handed on with what arrived (tailHandedOn); a cut header is left out.
   std::uint64_t cutShortBytes = 0;
   bool tailHandedOn = false;
+  // Under Resync: damaged bytes stepped over after the last packet, and where
+  // they began.
+  std::uint64_t skipped = 0;
+  std::uint64_t skippedAt = 0;
 };
 
 // A packet as read: header first, length bytes of it (fewer than its header
@@ -34,6 +45,10 @@ struct ReadPacket {
   std::uint8_t* bytes = nullptr;
   std::size_t length = 0;
   std::uint64_t offset = 0; // where it begins in the input
+  // Under Resync: damaged bytes stepped over in front of it, and where they
+  // began.
+  std::uint64_t skipped = 0;
+  std::uint64_t skippedAt = 0;
 };
 
 // The one way a PVA recording is read, by every run and by the report: cuts
@@ -47,12 +62,20 @@ struct ReadPacket {
 // that arrived, its payloadLength rewritten to their count, and the input ends
 // after it. A header without the sync bytes, or announcing more payload than a
 // buffer holds, ends reading where it begins.
+//
+// Under Resync a header that cannot be trusted (CheckPacketHeader) does not
+// end reading: the reader searches on for a valid header followed by another
+// one, or by the end of the file, and steps over the bytes between; nothing
+// after a damaged stretch is lost. The search reads through a window of its
+// own, a few packets long, until the bytes it read ahead are handed on; memory
+// does not grow with the input. Bytes stepped over are told with the packet
+// after them; those in front of the end of the input (a header fragment, or
+// damage to the end) by how reading ended.
 class PacketReader {
 public:
-  explicit PacketReader(File& input) : m_input(input) {}
+  explicit PacketReader(File& input, ReadPolicy policy = ReadPolicy::Stop) : m_input(input), m_policy(policy) {}
 
   // The next packet, or none once reading has ended. Raises FileError when a
-  // read fails.
   std::optional<ReadPacket> Next(std::uint8_t* buffer);
   // Ends reading where it is, as asked by whoever reads.
   void Stop();
@@ -63,10 +86,20 @@ public:
 
 private:
   void EndWith(InputEnd::Reason reason);
+  std::optional<ReadPacket> NextResyncing();
+  bool Have(std::size_t count);
+  void StepOver(ReadPacket& packet, std::size_t count);
 
   File& m_input;
+  ReadPolicy m_policy;
   bool m_ended = false;
   InputEnd m_end;
+  // Under Resync, bytes read ahead while searching: m_window[m_position,
+  // m_fill) come next in the input, before what the file still holds.
+  std::vector<std::uint8_t> m_window;
+  std::size_t m_position = 0;
+  std::size_t m_fill = 0;
+  bool m_inputDrained = false; // the file had no more bytes for the window
 };
 
 } // namespace korvane

@@ -3,7 +3,6 @@
 #include "platform/file.h"
 #include "pva/packet_counters.h"
 #include "pva/pva_packet.h"
-#include "pva/resyncing_reader.h"
 #include "runs/packet_loop.h"
 #include "runs/run_files.h"
 #include "streams/stream_demultiplexer.h"
@@ -16,48 +15,29 @@ mending::MendStream StreamOf(std::uint8_t streamId) {
   return streamId == PVA_STREAM_AUDIO ? mending::MendStream::Audio : mending::MendStream::Video;
 }
 
-// Reads every packet, stepping over damage, and hands each to the
-// demultiplexer once its counter has been checked: a packet recorded twice
-// goes, a jump tells the demultiplexer that its stream lost data.
-InputEnd ReadResyncing(File& input, RunHost& host, ProgressReporter& progress,
-                       streams::StreamDemultiplexer& demultiplexer, RunResult& result) {
-  mending::MendListener& mends = result.mends;
-  ResyncingPacketReader reader(input);
-  PacketCounters counters;
-  InputEnd end;
-  for (;;) {
-    if (host.StopRequested()) {
-      end.reason = InputEnd::Reason::Stopped;
-      break;
-    }
-    const ResyncingPacketReader::Result next = reader.Next();
-    if (next.skipped > 0)
-      mends.Mended({mending::Mend::Kind::BytesSkipped, mending::MendStream::Both, next.skippedAt, 0,
-                    static_cast<std::int64_t>(next.skipped), 0});
-    progress.Advance(reader.Consumed() - end.offset);
-    end.offset = reader.Consumed();
-    if (!next.packet)
-      break;
-    ++result.packets;
-    host.PacketRead(next.bytes, next.length, next.offset);
-    if (next.cutShort) {
-      end.cutShortBytes = next.length;
-      end.tailHandedOn = true;
-    }
-    const std::uint8_t streamId = next.bytes[2];
-    const CounterStep step = counters.Take(next.bytes, next.length);
-    if (step.kind == CounterStep::Kind::Repeat) {
-      mends.Mended({mending::Mend::Kind::PacketRepeated, StreamOf(streamId), next.offset, 0, 1, 0});
-      continue;
-    }
-    if (step.kind == CounterStep::Kind::Jump) {
-      mends.Mended({mending::Mend::Kind::PacketsLost, StreamOf(streamId), next.offset, 0, step.lost, 0});
-      demultiplexer.Lose(streamId);
-    }
-    demultiplexer.Packet(next.bytes, next.length);
+void TellSkipped(mending::MendListener& mends, std::uint64_t skipped, std::uint64_t at) {
+  if (skipped > 0)
+    mends.Mended(
+        {mending::Mend::Kind::BytesSkipped, mending::MendStream::Both, at, 0, static_cast<std::int64_t>(skipped), 0});
+}
+
+// Hands a packet read past damage to the demultiplexer once its counter has
+// been checked: a packet recorded twice goes, a jump tells the demultiplexer
+// that its stream lost data.
+void TakeMended(const ReadPacket& read, PacketCounters& counters, streams::StreamDemultiplexer& demultiplexer,
+                mending::MendListener& mends) {
+  TellSkipped(mends, read.skipped, read.skippedAt);
+  const std::uint8_t streamId = read.bytes[2];
+  const CounterStep step = counters.Take(read.bytes, read.length);
+  if (step.kind == CounterStep::Kind::Repeat) {
+    mends.Mended({mending::Mend::Kind::PacketRepeated, StreamOf(streamId), read.offset, 0, 1, 0});
+    return;
   }
-  host.InputEnded(end);
-  return end;
+  if (step.kind == CounterStep::Kind::Jump) {
+    mends.Mended({mending::Mend::Kind::PacketsLost, StreamOf(streamId), read.offset, 0, step.lost, 0});
+    demultiplexer.Lose(streamId);
+  }
+  demultiplexer.Packet(read.bytes, read.length);
 }
 
 } // namespace
@@ -86,15 +66,17 @@ RunResult RunAccessUnits(RunHost& host, const RunFile& inputFile, UnitOutput& ou
     videoFiller.emplace(output.Sink(), result.mends);
   streams::StreamDemultiplexer demultiplexer(videoFiller ? *videoFiller : output.Sink(),
                                              mend ? &result.mends : nullptr);
-  if (mend) {
-    result.end = ReadResyncing(input, host, progress, demultiplexer, result);
-  } else {
-    std::uint8_t packet[PVA_MAX_PACKET_SIZE];
-    result.end = ReadPackets(input, host, progress, packet, [&](std::uint8_t* bytes, std::size_t length) {
-      ++result.packets;
-      demultiplexer.Packet(bytes, length);
-    });
-  }
+  PacketCounters counters;
+  std::uint8_t packet[PVA_MAX_PACKET_SIZE];
+  result.end = ReadPackets(input, policy, host, progress, packet, [&](const ReadPacket& read) {
+    ++result.packets;
+    if (mend)
+      TakeMended(read, counters, demultiplexer, result.mends);
+    else
+      demultiplexer.Packet(read.bytes, read.length);
+  });
+  if (mend)
+    TellSkipped(result.mends, result.end.skipped, result.end.skippedAt);
   if (result.end.reason == InputEnd::Reason::Stopped) {
     input.Close();
     output.Remove();

@@ -26,12 +26,6 @@ public:
   virtual bool HasClock() const { return true; }
 };
 
-// What reading does at a packet header it cannot trust.
-enum class ReadPolicy {
-  Stop,   // reading ends there; what came before is finished
-  Resync, // the damage is stepped over and mended (mending/)
-};
-
 // Takes a PVA recording apart into its pictures and audio frames, from the
 // clean start on, and writes them into output; the frame of the other runs:
 // packet by packet, with progress, stopping when the host asks. Under Stop a

@@ -58,10 +58,11 @@ RunResult RunConversion(RunHost& host, const RunRequest& request) {
   progress.Start();
 
   std::uint8_t packet[PVA_MAX_PACKET_SIZE];
-  result.end = ReadPackets(input, host, progress, packet, [&](std::uint8_t* bytes, std::size_t length) {
+  result.end = ReadPackets(input, ReadPolicy::Stop, host, progress, packet, [&](const ReadPacket& read) {
     ++result.packets;
     std::uint8_t* answer = nullptr;
-    const std::int32_t count = ConvertPacket(request.kind, muxer, bytes, static_cast<std::int32_t>(length), answer);
+    const std::int32_t count =
+        ConvertPacket(request.kind, muxer, read.bytes, static_cast<std::int32_t>(read.length), answer);
     if (count > 0)
       output.Write(answer, static_cast<std::size_t>(count));
   });

@@ -7,9 +7,10 @@
 
 namespace korvane {
 
-InputEnd ReadPackets(File& input, RunHost& host, ProgressReporter& progress, std::uint8_t* packet,
-                     const std::function<void(std::uint8_t*, std::size_t)>& consume) {
-  PacketReader reader(input);
+InputEnd ReadPackets(File& input, ReadPolicy policy, RunHost& host, ProgressReporter& progress, std::uint8_t* packet,
+                     const std::function<void(const ReadPacket&)>& consume) {
+  PacketReader reader(input, policy);
+  std::uint64_t shown = 0; // of the input, on the progress bar
   for (;;) {
     if (host.StopRequested()) {
       reader.Stop();
@@ -18,9 +19,10 @@ InputEnd ReadPackets(File& input, RunHost& host, ProgressReporter& progress, std
     const std::optional<ReadPacket> next = reader.Next(packet);
     if (!next)
       break;
+    progress.Advance(reader.End().offset - shown); // with the damage stepped over in front
+    shown = reader.End().offset;
     host.PacketRead(next->bytes, next->length, next->offset);
-    progress.Advance(next->length);
-    consume(next->bytes, next->length);
+    consume(*next);
   }
   host.InputEnded(reader.End());
   return reader.End();

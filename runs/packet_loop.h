@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "pva/packet_reader.h"
 #include "runs/progress_reporter.h"
 #include "runs/run_host.h"
 
@@ -13,9 +14,10 @@ class File;
 
 // Reads the packets of input one by one into packet (PVA_MAX_PACKET_SIZE
 // bytes) and hands each to consume, until the input ends, a header is
-// malformed or the host asks to stop; shows each packet to the host and moves
-// the progress bar. Tells the host how reading ended, and answers it.
-InputEnd ReadPackets(File& input, RunHost& host, ProgressReporter& progress, std::uint8_t* packet,
-                     const std::function<void(std::uint8_t*, std::size_t)>& consume);
+// malformed (under Stop) or the host asks to stop; shows each packet to the
+// host and moves the progress bar. Tells the host how reading ended, and
+// answers it.
+InputEnd ReadPackets(File& input, ReadPolicy policy, RunHost& host, ProgressReporter& progress, std::uint8_t* packet,
+                     const std::function<void(const ReadPacket&)>& consume);
 
 } // namespace korvane

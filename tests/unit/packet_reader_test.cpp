@@ -18,14 +18,17 @@ protected:
   // Writes bytes to a file and reads every packet until reading ends; tells
   // how it ended.
   InputEnd ReadAll(const Bytes& fileBytes, std::vector<Bytes>* packets = nullptr,
-                   std::vector<std::uint64_t>* offsets = nullptr) {
+                   std::vector<std::uint64_t>* offsets = nullptr, ReadPolicy policy = ReadPolicy::Stop,
+                   std::vector<ReadPacket>* reads = nullptr) {
     const std::string path = m_dir.File("in.pva");
     test::WriteFile(path, fileBytes);
     File input;
     EXPECT_TRUE(input.OpenRead(path));
-    PacketReader reader(input);
+    PacketReader reader(input, policy);
     std::uint8_t buffer[PVA_MAX_PACKET_SIZE];
     while (const std::optional<ReadPacket> packet = reader.Next(buffer)) {
+      if (reads)
+        reads->push_back(*packet);
       if (packets)
         packets->emplace_back(packet->bytes, packet->bytes + packet->length);
       if (offsets)
@@ -130,6 +133,79 @@ TEST_F(PacketReaderTest, TruncatedPayloadIsHandedOnWithTheBytesThatArrived) {
   EXPECT_EQ(end.offset, 45u);
   EXPECT_EQ(end.cutShortBytes, 45u);
   EXPECT_TRUE(end.tailHandedOn);
+}
+
+// Under Resync a header that cannot be trusted does not end reading: the bytes
+// up to the next valid header that a valid header follows (or the end) are
+// stepped over and told with the packet after them, or with the end.
+struct ResyncCase {
+  const char* name;
+  Bytes damage;       // between the two packets
+  bool atEnd = false; // after both packets instead
+};
+
+TEST_F(PacketReaderTest, ResyncStepsOverDamageAndTellsWhereAndHowMuch) {
+  const Bytes first = test::PvaPacket(1, 0, test::Pattern(100, 1));
+  const Bytes second = test::PvaPacket(2, 0, test::Pattern(50, 2));
+  Bytes streamThree = test::PvaPacket(1, 0, test::Pattern(20, 3));
+  streamThree[2] = 3;
+  Bytes reservedFlag = test::PvaPacket(2, 0, test::Pattern(20, 4));
+  reservedFlag[5] = 0x80;
+  // Junk holding a valid packet that junk follows: not taken up.
+  const Bytes lonelyHeader =
+      test::Concat({Bytes(10, 0x00), test::PvaPacket(1, 0, test::Pattern(30, 5)), Bytes(7, 0x00)});
+  const std::vector<ResyncCase> cases = {
+      {"junk", Bytes(500, 0x00)},
+      {"junk holding a lonely valid header", lonelyHeader},
+      {"stream id 3", streamThree},
+      {"reserved flag", reservedFlag},
+      {"oversized length", test::Slice(test::PvaPacket(1, 0, test::Pattern(PVA_MAX_PAYLOAD_SIZE + 1)), 0, 40)},
+      {"junk across the file's block", Bytes(File::kBlockSize, 0x41)},
+      {"junk at the end", Bytes(300, 0x56), true},
+      {"header fragment at the end", test::Slice(first, 0, 5), true},
+  };
+  for (const ResyncCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bytes file = c.atEnd ? test::Concat({first, second, c.damage}) : test::Concat({first, c.damage, second});
+    std::vector<Bytes> packets;
+    std::vector<ReadPacket> reads;
+    const InputEnd end = ReadAll(file, &packets, nullptr, ReadPolicy::Resync, &reads);
+    EXPECT_EQ(packets, (std::vector<Bytes>{first, second}));
+    EXPECT_EQ(end.reason, InputEnd::Reason::EndOfInput);
+    EXPECT_EQ(end.offset, file.size());
+    EXPECT_EQ(end.cutShortBytes, 0u);
+    ASSERT_EQ(reads.size(), 2u);
+    EXPECT_EQ(reads[0].skipped, 0u);
+    const std::uint64_t damageAt = c.atEnd ? first.size() + second.size() : first.size();
+    EXPECT_EQ(c.atEnd ? end.skipped : reads[1].skipped, c.damage.size());
+    EXPECT_EQ(c.atEnd ? end.skippedAt : reads[1].skippedAt, damageAt);
+    EXPECT_EQ(reads[1].offset, c.atEnd ? first.size() : first.size() + c.damage.size());
+  }
+}
+
+// Under Resync too, a payload cut by the end is handed on with what arrived;
+// whole packets after damage come as under Stop, across the file's blocks.
+TEST_F(PacketReaderTest, ResyncHandsOnACutPayloadAndEveryPacketAfterDamage) {
+  const Bytes whole = test::PvaPacket(2, 0, test::Pattern(100));
+  std::vector<Bytes> packets;
+  InputEnd end = ReadAll(test::Concat({whole, test::Slice(whole, 0, 8 + 37)}), &packets, nullptr, ReadPolicy::Resync);
+  ASSERT_EQ(packets.size(), 2u);
+  EXPECT_EQ(PvaPacketHeader::Parse(packets[1].data()).payloadLength, 37);
+  EXPECT_EQ(end.cutShortBytes, 45u);
+  EXPECT_TRUE(end.tailHandedOn);
+
+  std::vector<Bytes> expected;
+  Bytes file(123, 0x00);
+  for (std::size_t i = 0; file.size() < 3 * File::kBlockSize; ++i) {
+    expected.push_back(
+        test::PvaPacket(static_cast<std::uint8_t>(1 + i % 2), 0,
+                        test::Pattern((i * 977) % (PVA_MAX_PAYLOAD_SIZE + 1), static_cast<std::uint8_t>(i))));
+    file.insert(file.end(), expected.back().begin(), expected.back().end());
+  }
+  packets.clear();
+  end = ReadAll(file, &packets, nullptr, ReadPolicy::Resync);
+  EXPECT_EQ(packets, expected);
+  EXPECT_EQ(end.offset, file.size());
 }
 
 // Asked to stop, reading ends where it is; after the end a stop changes nothing.
