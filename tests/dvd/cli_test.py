@@ -53,7 +53,7 @@ class Naming(DvdCase):
     def test_the_vob_and_the_control_file_beside_the_input(self):
         result = self.cli("--format", "dvd", "--dvd-chapters", "0.01", "rec.pva")
         self.assertEqual((result.returncode, result.stderr),
-                         (0, 'rec.pva: converted to "rec.pva.vob" and "rec.pva.dvdauthor.xml"; 2 chapters; 1.010 s\n'))
+                         (0, 'rec.pva: converted to "rec.pva.vob" and "rec.pva.dvdauthor.xml"; 2 chapters; 1.008 s\n'))
         self.assertEqual(self.listing(), ["rec.pva", "rec.pva.dvdauthor.xml", "rec.pva.vob"])
         self.assertEqual(self.control("rec.pva.dvdauthor.xml"), ("rec.pva.dvd", "rec.pva.vob"))
 

@@ -46,7 +46,9 @@ def encode_command(standard: str, seconds: float, output: str, aspect: str | Non
         "-f", "lavfi", "-i", f"{sound}:sample_rate=48000:duration={seconds}",
         "-c:v", "mpeg2video", "-pix_fmt", "yuv420p", "-b:v", "4M", "-g", str(gop), "-bf", "2", *shape,
         "-c:a", "mp2", "-b:a", "192k", "-ar", "48000", "-ac", "2",
-        "-fflags", "+bitexact", "-flags", "+bitexact",
+        # One encoding thread: mpeg2video cuts its slices by the thread count, so
+        # a source made on another machine would hold other bytes.
+        "-threads", "1", "-fflags", "+bitexact", "-flags", "+bitexact",
         "-f", "vob", output,
     ]
 
