@@ -5,17 +5,9 @@
 #include <unistd.h>
 
 #include "cli/command_line.h"
-#include "cli/container_loader.h"
 #include "cli/interrupt.h"
 #include "cli/progress_meter.h"
 #include "cli/result_line.h"
-#include "containers/container_error.h"
-#include "dvd/dvdauthor_control.h"
-#include "runs/access_unit_run.h"
-#include "runs/conversion_run.h"
-#include "runs/demux_output.h"
-#include "runs/dvd_output.h"
-#include "runs/repaired_outputs.h"
 
 namespace korvane::cli {
 namespace {
@@ -30,6 +22,17 @@ Action ActionOf(FileError::Operation operation) {
   case FileError::Operation::Close: return Action::Close;
   }
   return Action::Write;
+}
+
+// Why no container could be written: the module that writes them is missing.
+std::string DescribeModuleFailure(const outputs::ModuleFailure& failure) {
+  switch (failure.reason) {
+  case outputs::ModuleFailure::Reason::ProgramUnknown:
+    return "the container writer cannot be found: /proc/self/exe: " + failure.detail;
+  case outputs::ModuleFailure::Reason::NotLoaded: return "the container writer cannot be loaded: " + failure.detail;
+  case outputs::ModuleFailure::Reason::NotInstalled: break;
+  }
+  return "the container writer " + failure.detail + " is not installed";
 }
 
 } // namespace
@@ -102,9 +105,8 @@ bool InputConversion::PrepareOutput() {
   }
   if (!PrepareReplacing(m_replacing, m_job.output, m_writePath))
     return false;
-  const bool twoOutputs =
-      m_job.choice.kind == OutputChoice::Kind::Demux || m_job.choice.kind == OutputChoice::Kind::Dvd;
-  return !twoOutputs || PrepareReplacing(m_replacingAudio, m_job.audioOutput, m_audioWritePath);
+  return !outputs::WritesTwoFiles(m_job.choice.kind) ||
+         PrepareReplacing(m_replacingAudio, m_job.audioOutput, m_audioWritePath);
 }
 
 bool InputConversion::PrepareReplacing(std::optional<ReplacingOutput>& replacing, const std::string& output,
@@ -118,82 +120,20 @@ bool InputConversion::PrepareReplacing(std::optional<ReplacingOutput>& replacing
   return true;
 }
 
-ReadPolicy InputConversion::Policy() const { return m_job.choice.repair ? ReadPolicy::Resync : ReadPolicy::Stop; }
-
-// The run of the output chosen; its outcome, and what it had to write.
-void InputConversion::RunConversion(ConversionHost& host) {
-  const RunFile input{m_readPath};
-  switch (m_job.choice.kind) {
-  case OutputChoice::Kind::ProgramStream:
-    if (m_job.choice.repair) {
-      RepairedProgramStreamOutput output(m_writePath, m_job.ioThreads);
-      TakeUnitResult(RunAccessUnits(host, input, output, ReadPolicy::Resync));
-      return;
-    }
-    TakeResult(korvane::RunConversion(host, {input, {m_writePath}, RunKind::ProgramStream, {}}));
-    return;
-  case OutputChoice::Kind::ElementaryStream:
-    if (m_job.choice.repair) {
-      RepairedElementaryStreamOutput output(m_writePath, m_job.ioThreads);
-      TakeUnitResult(RunAccessUnits(host, input, output, ReadPolicy::Resync));
-      return;
-    }
-    TakeResult(korvane::RunConversion(host, {input, {m_writePath}, RunKind::ElementaryStream, {}}));
-    return;
-  case OutputChoice::Kind::Container: {
-    const std::unique_ptr<UnitOutput> output =
-        MakeContainerOutput(m_job.choice.container, m_writePath, m_job.choice.fastStart);
-    TakeUnitResult(RunAccessUnits(host, input, *output, Policy()));
-    return;
-  }
-  case OutputChoice::Kind::Demux: {
-    DemuxOutput output(m_writePath, m_audioWritePath, m_job.ioThreads);
-    const RunResult result = RunAccessUnits(host, input, output, Policy());
-    TakeUnitResult(result);
-    if (result.firstShownPts && result.firstAudioPts)
-      m_facts.audioDelay = *result.firstAudioPts - *result.firstShownPts;
-    return;
-  }
-  case OutputChoice::Kind::Dvd: RunDvd(host); return;
-  }
-}
-
-void InputConversion::TakeResult(const RunResult& result) {
-  m_outcome = result.outcome;
-  m_failedFile = result.failedFile;
-}
-
-void InputConversion::TakeUnitResult(const RunResult& result) {
-  TakeResult(result);
-  m_nothingToWrite = !result.wroteUnits;
-  m_facts.mends = result.mends;
-}
-
-// The control file names the VOB and the folder for VIDEO_TS as XML text,
-// which not every file name can be; the recording's streams are checked as
-// the writer begins, before it writes.
-void InputConversion::RunDvd(ConversionHost& host) {
-  const std::string vobName = m_job.output.substr(m_job.output.rfind('/') + 1);
-  if (!dvd::FitsXml(vobName)) {
-    m_notForDvd = true;
-    m_facts.dvd.unfitName = vobName;
-    m_outcome = RunOutcome::Converted;
-    return;
-  }
-  DvdOutput output({m_writePath, m_audioWritePath, m_job.output}, m_job.choice.chapterInterval, m_job.ioThreads);
-  try {
-    TakeUnitResult(RunAccessUnits(host, {m_readPath}, output, Policy()));
-  } catch (const dvd::FormatRefused& refused) {
-    output.Remove();
-    m_notForDvd = true;
-    m_facts.dvd.refusal = refused.refusal();
-    m_outcome = RunOutcome::Converted;
-    return;
-  }
-  const dvd::DvdSummary& summary = output.Summary();
-  m_facts.dvd.chapters = summary.chapters.size();
-  m_facts.dvd.longVobus = summary.longVobus;
-  m_facts.dvd.longestVobu = summary.longestVobu;
+// What the run came to, and what it had to write.
+void InputConversion::TakeResult(const outputs::OutputRunResult& result) {
+  m_outcome = result.run.outcome;
+  m_failedFile = result.run.failedFile;
+  m_nothingToWrite = result.nothingToWrite;
+  m_facts.mends = result.run.mends;
+  m_facts.audioDelay = result.audioDelay;
+  m_notForDvd = result.dvd.Refused();
+  m_facts.dvd = {result.dvd.refusal, result.dvd.unfitName, result.dvd.chapters, result.dvd.longVobus,
+                 result.dvd.longestVobu};
+  if (result.containerError)
+    m_containerError = result.containerError;
+  else if (result.moduleFailure)
+    m_containerError = DescribeModuleFailure(*result.moduleFailure);
 }
 
 void InputConversion::Convert(const std::vector<RunObserver*>& observers) {
@@ -204,12 +144,17 @@ void InputConversion::Convert(const std::vector<RunObserver*>& observers) {
   for (RunObserver* observer : observers)
     host.Attach(*observer);
   bool outOfMemory = false;
+  outputs::OutputRunRequest request;
+  request.input.path = m_readPath;
+  request.writePath = m_writePath;
+  request.secondWritePath = m_audioWritePath;
+  request.outputPath = m_job.output;
+  request.choice = m_job.choice;
+  request.ioThreads = m_job.ioThreads;
   try {
-    RunConversion(host);
+    TakeResult(outputs::RunOutput(host, request));
   } catch (const FileError& error) {
     m_fileError = error;
-  } catch (const containers::ContainerError& error) {
-    m_containerError = error.what();
   } catch (const std::bad_alloc&) {
     outOfMemory = true;
   }

@@ -11,9 +11,9 @@
 #include "cli/descriptor_relay.h"
 #include "cli/input_probe.h"
 #include "cli/output_choice.h"
+#include "outputs/output_run.h"
 #include "platform/file.h"
 #include "platform/replacing_output.h"
-#include "runs/access_unit_run.h"
 #include "runs/run_result.h"
 
 namespace korvane::cli {
@@ -47,11 +47,7 @@ private:
   bool PrepareOutput();
   bool PrepareReplacing(std::optional<ReplacingOutput>& replacing, const std::string& output, std::string& writePath);
   void Convert(const std::vector<RunObserver*>& observers);
-  ReadPolicy Policy() const;
-  void RunConversion(ConversionHost& host);
-  void RunDvd(ConversionHost& host);
-  void TakeResult(const RunResult& result);
-  void TakeUnitResult(const RunResult& result);
+  void TakeResult(const outputs::OutputRunResult& result);
   void Judge(int outputError, int inputError);
   void Settle();
 
@@ -80,7 +76,7 @@ private:
   std::optional<FailedFile> m_failedFile; // the file the run could not open or create
   bool m_nothingToWrite = false;
   std::optional<FileError> m_fileError;
-  std::optional<std::string> m_containerError;
+  std::optional<std::string> m_containerError; // the container could not be written, in words of its own
   bool m_notForDvd = false;
 };
 

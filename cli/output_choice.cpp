@@ -2,8 +2,6 @@
 
 #include <cmath>
 
-#include "runs/conversion_run.h"
-#include "runs/demux_output.h"
 #include "runs/dvd_output.h"
 
 namespace korvane::cli {
@@ -39,8 +37,7 @@ OutputChoice ChooseOutputKind(const CommandLine& line) {
 
 OutputChoice ChooseOutput(const CommandLine& line) {
   OutputChoice choice = ChooseOutputKind(line);
-  const bool mendsByDefault = choice.kind != Kind::ProgramStream && choice.kind != Kind::ElementaryStream;
-  choice.repair = line.repair.value_or(mendsByDefault);
+  choice.repair = line.repair.value_or(outputs::MendsByDefault(choice.kind));
   return choice;
 }
 
@@ -59,22 +56,16 @@ std::string NamedAfter(const CommandLine& line, const std::string& input) {
 } // namespace
 
 std::vector<std::string> OutputPaths(const OutputChoice& choice, const CommandLine& line, const std::string& input) {
-  const std::string named = NamedAfter(line, input);
-  const std::string& base = line.output && choice.kind == Kind::Demux ? *line.output : named;
-  if (choice.kind == Kind::Dvd) {
-    const std::string vob = line.output ? *line.output : DvdVobPath(named);
-    return {vob, DvdControlPath(vob)};
-  }
-  if (line.output && choice.kind != Kind::Demux)
-    return {*line.output};
+  if (!line.output)
+    return outputs::OutputPathsAfter(choice, NamedAfter(line, input));
   switch (choice.kind) {
-  case Kind::ProgramStream: return {ProgramStreamOutputPath(named)};
-  case Kind::ElementaryStream: return {ElementaryStreamOutputPath(named)};
-  case Kind::Container: return {named + "." + std::string(containers::FormatName(choice.container))};
-  case Kind::Demux: return {DemuxVideoPath(base), DemuxAudioPath(base)};
-  case Kind::Dvd: break;
+  case Kind::Demux: return outputs::OutputPathsAfter(choice, *line.output);
+  case Kind::Dvd: return {*line.output, DvdControlPath(*line.output)};
+  case Kind::ProgramStream:
+  case Kind::ElementaryStream:
+  case Kind::Container: break;
   }
-  return {};
+  return {*line.output};
 }
 
 } // namespace korvane::cli

@@ -6,28 +6,13 @@
 #include <vector>
 
 #include "cli/command_line.h"
-#include "containers/container_format.h"
+#include "outputs/output_choice.h"
 
 namespace korvane::cli {
 
-// What a conversion writes.
-struct OutputChoice {
-  enum class Kind {
-    ProgramStream,    // FILE.mpg
-    ElementaryStream, // --m2v: FILE.m2v
-    Container,        // FILE.mkv, .mp4, .ts: by --format, or by the extension of -o
-    Demux,            // --demux: FILE.m2v and FILE.mp2
-    Dvd,              // --format dvd, or -o NAME.vob: FILE.vob and FILE.dvdauthor.xml
-  };
-  Kind kind = Kind::ProgramStream;
-  containers::ContainerFormat container = containers::ContainerFormat::Matroska; // Container
-  std::int64_t chapterInterval = 0; // Dvd: 90 kHz ticks between chapter marks, 0 for the first only
-  bool fastStart = true;            // Container, MP4: the index in front of the samples
-  // Reception damage is stepped over and mended. The containers, the demux
-  // and DVD do so unless --no-repair; the program stream and --m2v keep
-  // their bytes and stop at damage unless --repair.
-  bool repair = false;
-};
+// What a conversion writes: the kind chosen by --m2v, --demux, --format or
+// the extension of -o, and its options.
+using OutputChoice = outputs::OutputChoice;
 
 OutputChoice ChooseOutput(const CommandLine& line);
 

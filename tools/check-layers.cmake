@@ -1,10 +1,12 @@
 # Fails when a file includes one from a layer above its own, or when the
-# conversion core includes Qt or libav. Run as a CTest test (layers):
+# conversion core, or the outputs both hosts share, includes Qt or libav. Run
+# as a CTest test (layers):
 #
 #   cmake -DSOURCE_DIR=<the source tree> -P tools/check-layers.cmake
 #
 # Each folder has a rank; a file may include from its own rank or below.
 # Folders of the same rank do not include each other.
+cmake_minimum_required(VERSION 3.25)
 if(NOT SOURCE_DIR)
   message(FATAL_ERROR "SOURCE_DIR is not set")
 endif()
@@ -21,11 +23,13 @@ set(rank_program_stream 7) # a program stream of 2048-byte packs from access uni
 set(rank_dvd 8)            # the DVD-Video VOB and the dvdauthor control file
 set(rank_runs 9)           # a conversion from request to result
 set(rank_containers 10)    # Matroska, MP4, MPEG-TS through libav
-set(rank_app 11)           # the dialog
-set(rank_cli 11)           # korvane-cli
+set(rank_outputs 11)       # a recording into the output chosen, for both hosts
+set(rank_app 12)           # the dialog
+set(rank_cli 12)           # korvane-cli
 set(core_top 9)            # the conversion core: ranks 0 to 9
+set(toolkit_free outputs)  # above the core, and yet without Qt or libav (the module is loaded at run time)
 
-set(folders platform pva codec timeline mending muxer streams report program_stream dvd runs containers app cli)
+set(folders platform pva codec timeline mending muxer streams report program_stream dvd runs containers outputs app cli)
 set(faults "")
 foreach(folder IN LISTS folders)
   set(own ${rank_${folder}})
@@ -42,8 +46,12 @@ foreach(folder IN LISTS folders)
           list(APPEND faults "${name} (${folder}) includes ${target}/ of the same rank")
         endif()
       endif()
-      if(own LESS_EQUAL core_top AND line MATCHES "#[ \t]*include[ \t]*<(Q[A-Za-z]*|lib(av|sw)[a-z]*/)")
-        list(APPEND faults "${name} is in the conversion core and includes ${CMAKE_MATCH_1}")
+      if(line MATCHES "#[ \t]*include[ \t]*<(Q[A-Za-z]*|lib(av|sw)[a-z]*/)")
+        if(own LESS_EQUAL core_top)
+          list(APPEND faults "${name} is in the conversion core and includes ${CMAKE_MATCH_1}")
+        elseif(folder IN_LIST toolkit_free)
+          list(APPEND faults "${name} (${folder}) must go without Qt and libav and includes ${CMAKE_MATCH_1}")
+        endif()
       endif()
     endforeach()
   endforeach()

@@ -1,21 +1,22 @@
-#include "cli/container_loader.h"
+#include "outputs/container_loader.h"
 
 #include <dlfcn.h>
 #include <filesystem>
 #include <new>
 
-#include "containers/container_error.h"
 #include "containers/module_entry.h"
 
-namespace korvane::cli {
+namespace korvane::outputs {
 namespace {
 
 namespace fs = std::filesystem;
 
 struct LoadedModule {
   KorvaneCreateContainerOutputFn entry = nullptr;
-  std::string failure; // why there is no entry
+  ModuleFailure failure; // why there is no entry
 };
+
+LoadedModule Failed(ModuleFailure::Reason reason, std::string detail) { return {nullptr, {reason, std::move(detail)}}; }
 
 // The module lies beside the program in a build tree, and in the library
 // folder next to the program's folder once installed. Both are found from
@@ -23,13 +24,10 @@ struct LoadedModule {
 // the package, cmake --install under another prefix and a tree unpacked
 // anywhere put the two in the same places relative to each other.
 LoadedModule Load() {
-  LoadedModule loaded;
   std::error_code error;
   const fs::path program = fs::read_symlink("/proc/self/exe", error);
-  if (error) {
-    loaded.failure = "the container writer cannot be found: /proc/self/exe: " + error.message();
-    return loaded;
-  }
+  if (error)
+    return Failed(ModuleFailure::Reason::ProgramUnknown, error.message());
   const fs::path programDir = program.parent_path();
   const fs::path beside = programDir / kContainerModuleName;
   const fs::path installed = (programDir / KORVANE_MODULE_DIR_FROM_PROGRAM / kContainerModuleName).lexically_normal();
@@ -37,15 +35,13 @@ LoadedModule Load() {
     if (!fs::exists(candidate, error))
       continue;
     if (void* module = ::dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL)) {
-      loaded.entry = reinterpret_cast<KorvaneCreateContainerOutputFn>(::dlsym(module, kContainerModuleEntry));
-      if (loaded.entry)
-        return loaded;
+      auto* entry = reinterpret_cast<KorvaneCreateContainerOutputFn>(::dlsym(module, kContainerModuleEntry));
+      if (entry)
+        return {entry, {}};
     }
-    loaded.failure = std::string("the container writer cannot be loaded: ") + ::dlerror();
-    return loaded;
+    return Failed(ModuleFailure::Reason::NotLoaded, ::dlerror());
   }
-  loaded.failure = "the container writer " + installed.string() + " is not installed";
-  return loaded;
+  return Failed(ModuleFailure::Reason::NotInstalled, installed.string());
 }
 
 // Loaded once and kept for the program's life: the outputs it makes run its
@@ -54,7 +50,7 @@ LoadedModule Load() {
 KorvaneCreateContainerOutputFn LoadModule() {
   static const LoadedModule loaded = Load();
   if (!loaded.entry)
-    throw containers::ContainerError(loaded.failure);
+    throw ModuleNotLoaded(loaded.failure);
   return loaded.entry;
 }
 
@@ -68,4 +64,4 @@ std::unique_ptr<UnitOutput> MakeContainerOutput(containers::ContainerFormat form
   return std::unique_ptr<UnitOutput>(output);
 }
 
-} // namespace korvane::cli
+} // namespace korvane::outputs
