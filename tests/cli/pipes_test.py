@@ -103,11 +103,17 @@ class StreamFailures(CliCase):
                               stderr=subprocess.PIPE) as process:
             # Enough after the damage for the reader's block to fill; the writer stays, as a
             # live source would, yet the relay waiting on it must not keep the program alive.
-            process.stdin.write(recording(2) + b"XV" + bytes(300_000))
-            process.stdin.flush()
+            try:
+                process.stdin.write(recording(2) + b"XV" + bytes(300_000))
+                process.stdin.flush()
+            except BrokenPipeError:
+                pass  # it stopped reading at the damage before all of it was written: as it should
             self.assertEqual(process.wait(timeout=30), 1)
             self.assertRegex(process.stderr.read().decode(), r"^standard input: stopped at a damaged packet at byte")
-            process.stdin.close()
+            try:
+                process.stdin.close()
+            except BrokenPipeError:
+                pass
 
     def test_stdout_on_a_terminal_is_refused(self):
         self.write("rec.pva", recording())
