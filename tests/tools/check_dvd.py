@@ -111,8 +111,10 @@ def first_picture_type(es: bytes) -> int | None:
     return None
 
 
-def check_vobus(failures: cc.Failures, sectors: list[Sector]) -> list[int]:
-    """The VOBUs' I-picture PTS, checking the structure on the way."""
+def check_vobus(failures: cc.Failures, sectors: list[Sector], gaps: list[tuple[int, int]] = ()) -> list[int]:
+    """The VOBUs' I-picture PTS, checking the structure on the way. gaps: (start, end) PTS of pictures
+    lost in a recording: a VOBU that holds one is as long as the GOPs left around it allow, so its
+    length is not checked."""
     failures.check(bool(sectors) and sectors[0].is_navigation, "the VOB does not begin with a navigation pack")
     starts = []
     for sector in sectors:
@@ -128,7 +130,7 @@ def check_vobus(failures: cc.Failures, sectors: list[Sector]) -> list[int]:
         failures.check(pes.payload[:4] == b"\x00\x00\x01\xb3" and first_picture_type(pes.payload) == 1,
                        f"sector {following.index}: the VOBU does not begin with a sequence header and an I-picture")
         starts.append(pes.pts)
-    lengths = [b - a for a, b in zip(starts, starts[1:])]
+    lengths = [b - a for a, b in zip(starts, starts[1:]) if not any(a < end and start < b for start, end in gaps)]
     failures.check(all(0.4 * CLOCK <= n <= 1.0 * CLOCK for n in lengths),
                    f"VOBUs outside 0.4 to 1.0 s: {[n / CLOCK for n in lengths if not 0.4 * CLOCK <= n <= CLOCK]}")
     return starts

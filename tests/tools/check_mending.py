@@ -4,7 +4,7 @@ frame that survived is at its source time within half a frame in both streams, a
 names what the record says was planted.
 
   check_mending.py --cli korvane-cli --truth pal.truth.json --recording rec.pva --record rec.damage.json \\
-                   --output mkv|mp4|ts|demux|ps
+                   --output mkv|mp4|ts|demux|ps|dvd
 
 Exit status 0: in sync and reported as planted; 1: not; 2: cannot check.
 """
@@ -18,17 +18,19 @@ import subprocess
 import sys
 from pathlib import Path
 
+import check_container as cc
+import check_dvd
 import frame_sync
 
 FLAGS = {"mkv": ["--format", "mkv"], "mp4": ["--format", "mp4"], "ts": ["--format", "ts"], "demux": ["--demux"],
-         "ps": ["--repair"]}
+         "ps": ["--repair"], "dvd": ["--format", "dvd", "--dvd-chapters", "0"]}
 
 
 def convert(cli: str, recording: Path, output: str) -> tuple[Path, str]:
     """The output's path and the result line; the conversion must succeed."""
     target = recording.with_name(f"{recording.stem}.mended.{output}")
-    if output == "ps":
-        target = target.with_suffix(".mpg")
+    if output in ("ps", "dvd"):
+        target = target.with_suffix(".mpg" if output == "ps" else ".vob")
     run = subprocess.run([cli, *FLAGS[output], "-o", str(target.with_suffix("") if output == "demux" else target),
                           str(recording)], capture_output=True, text=True)
     if run.returncode != 0:
@@ -36,6 +38,29 @@ def convert(cli: str, recording: Path, output: str) -> tuple[Path, str]:
     if output == "demux":
         target = target.with_suffix(".m2v")
     return target, run.stderr.strip()
+
+
+def dvd_failures(vob: Path) -> list[str]:
+    """What in the VOB DVD authoring would not take: the sectors, VOBUs and clock walked as for a
+    clean recording (a VOBU may run longer where pictures were lost: it can only begin at an
+    I-picture), and dvdauthor's warnings and errors on its control file."""
+    failures = cc.Failures()
+    sectors = check_dvd.walk_sectors(failures, vob.read_bytes())
+    if sectors:
+        times = sorted(p["pts"] for p in cc.packets(vob, "v") if p["pts"] is not None)
+        period = check_dvd.frame_period(vob)
+        gaps = [(round(a * check_dvd.CLOCK) + period, round(b * check_dvd.CLOCK))
+                for a, b in zip(times, times[1:]) if (b - a) * check_dvd.CLOCK > 1.5 * period]
+        check_dvd.check_vobus(failures, sectors, gaps)
+        check_dvd.check_clock(failures, sectors)
+    control = vob.with_suffix(".dvdauthor.xml")
+    authored = subprocess.run(["dvdauthor", "-x", control.name], cwd=vob.parent, capture_output=True, text=True,
+                              stdin=subprocess.DEVNULL)
+    complaints = [line for line in (authored.stdout + authored.stderr).splitlines()
+                  if line.startswith(("WARN", "ERR"))]
+    failures.check(authored.returncode == 0 and not complaints,
+                   f"dvdauthor exits {authored.returncode}:\n  " + "\n  ".join(complaints[:10]))
+    return list(failures)
 
 
 def grouped(value: int) -> str:
@@ -82,6 +107,8 @@ def main() -> int:
                                    float(delay.group(1)) if delay else 0.0, None,
                                    frame_sync.lost_from_record(record), [], True)
     failures = ([] if report.ok else [str(f) for f in report.failures]) + report_failures(line, record)
+    if args.output == "dvd":
+        failures += dvd_failures(target)
     print(line)
     print(frame_sync.describe(report))
     for failure in failures:
