@@ -53,7 +53,10 @@ std::size_t AudioFrameCutter::Hunt(const std::uint8_t* bytes, std::size_t size) 
 void AudioFrameCutter::HeaderComplete() {
   Frame& frame = m_current;
   const auto header = codec::ParseAudioFrameHeader(frame.bytes.data(), frame.have);
-  if (!Fits(header) && m_mend && m_inStep && m_lastHeader) {
+  // One broken header between good frames is a frame that lost its header;
+  // a second one right behind it says the stream is out of step, and the
+  // syncword is searched for again.
+  if (!Fits(header) && m_mend && m_inStep && m_lastHeader && !m_brokenBefore) {
     frame.header = *m_lastHeader;
     frame.length = m_lastHeader->frameLength;
     frame.stamp.reset();
@@ -62,6 +65,7 @@ void AudioFrameCutter::HeaderComplete() {
       m_mark.reset();
     }
     m_brokenFrame = true;
+    m_brokenBefore = true;
     return;
   }
   if (!Fits(header)) {
@@ -107,6 +111,9 @@ void AudioFrameCutter::FrameComplete() {
       m_basePts = m_current.stamp;
       m_samplesSinceBase = 0;
     }
+    if (m_basePts)
+      m_mend->Mended({mending::Mend::Kind::AudioFrameBroken, mending::MendStream::Audio, 0,
+                      *m_basePts + SamplesToTicks(m_samplesSinceBase, m_current.header.sampleRate), 0, 1});
     m_samplesSinceBase += m_current.header.samplesPerFrame;
     m_current.have = 0;
     m_current.length = 0;
@@ -141,6 +148,7 @@ void AudioFrameCutter::Emit(const Frame& frame) {
   unit.duration = SamplesToTicks(frame.header.samplesPerFrame, rate);
   m_lastDuration = unit.duration;
   m_lastHeader = frame.header;
+  m_brokenBefore = false;
   m_samplesSinceBase += frame.header.samplesPerFrame;
   if (!m_first)
     m_first = frame.header;
@@ -163,6 +171,7 @@ void AudioFrameCutter::Break() {
 
 void AudioFrameCutter::LoseStep() {
   m_brokenFrame = false;
+  m_brokenBefore = false;
   m_inStep = false;
   m_haveCandidate = false;
   m_current.have = 0;

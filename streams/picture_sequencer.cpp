@@ -50,12 +50,18 @@ void PictureSequencer::Cut(const CutPicture& cut) {
     if (const auto format = FormatOf(cut.sequenceHeader))
       m_frameRate = format->frameRate;
   const std::optional<std::int64_t> pts = PresentationTime(cut);
-  if (!pts)
+  if (!pts) {
+    LeftOut();
     return;
+  }
   if (m_started) {
-    if (IsLeadingPicture(cut))
+    if (IsLeadingPicture(cut)) {
+      if (m_restartAfterLoss)
+        LeftOut();
       return;
+    }
   } else if (!Start(cut, *pts)) {
+    LeftOut();
     return;
   } else {
     restart = m_restartShown;
@@ -67,7 +73,18 @@ void PictureSequencer::Cut(const CutPicture& cut) {
   picture.pts = *pts;
   picture.dts = DecodeTime(cut, picture.pts);
   picture.restartShownPts = restart;
+  m_latestShown = m_latestShown ? std::max(*m_latestShown, picture.pts) : picture.pts;
+  if (m_mends && cut.lostEnd)
+    m_mends->Mended({mending::Mend::Kind::PictureDamaged, mending::MendStream::Video, 0, picture.pts, 0, 1});
   m_queue.TakePicture(picture);
+}
+
+// A picture not handed on once the output has begun: it came after lost bytes
+// and cannot be placed or decoded.
+void PictureSequencer::LeftOut() {
+  if (m_mends && m_everStarted)
+    m_mends->Mended({mending::Mend::Kind::PicturesDropped, mending::MendStream::Video, 0,
+                     m_latestShown.value_or(0) + Frames(1), 0, 1});
 }
 
 std::optional<std::int64_t> PictureSequencer::PresentationTime(const CutPicture& cut) {
@@ -130,6 +147,8 @@ bool PictureSequencer::Start(const CutPicture& cut, std::int64_t pts) {
   m_anchorBeforePts.reset();
   m_sequenceHeader.assign(cut.sequenceHeader.begin(), cut.sequenceHeader.end());
   m_started = true;
+  m_restartAfterLoss = m_everStarted;
+  m_everStarted = true;
   m_queue.VideoStarts({*format, m_sequenceHeader}, firstShown);
   return true;
 }

@@ -36,11 +36,13 @@ public:
 // With a clock-jump rule (mending), each time stamp is judged against the time
 // the pictures before it give, and a picture without a time stamp of its own
 // is never placed from a picture before a break: after lost bytes the
-// pictures wait for the next time stamp.
+// pictures wait for the next time stamp. The listener for mends hears of the
+// pictures left out after a break and of those kept that lost slices.
 class PictureSequencer final : public CutPictureListener {
 public:
-  explicit PictureSequencer(PictureQueue& queue, mending::ClockJumpRule* clock = nullptr)
-      : m_queue(queue), m_clock(clock) {}
+  explicit PictureSequencer(PictureQueue& queue, mending::ClockJumpRule* clock = nullptr,
+                            mending::MendListener* mends = nullptr)
+      : m_queue(queue), m_clock(clock), m_mends(mends) {}
 
   void Cut(const CutPicture& cut) override;
 
@@ -50,9 +52,14 @@ private:
   bool IsLeadingPicture(const CutPicture& cut);
   std::int64_t DecodeTime(const CutPicture& cut, std::int64_t& pts);
   std::int64_t Frames(std::int64_t count) const;
+  void LeftOut();
 
   PictureQueue& m_queue;
   mending::ClockJumpRule* m_clock;
+  mending::MendListener* m_mends;
+  bool m_everStarted = false;
+  bool m_restartAfterLoss = false;           // the latest start came after lost bytes
+  std::optional<std::int64_t> m_latestShown; // of the pictures handed on
   bool m_lossSinceStamp = false;
   bool m_lossInGroup = false;                  // pictures of the group were lost (mending)
   std::optional<std::int64_t> m_breakExpected; // the time the pictures would have gone on at

@@ -74,12 +74,24 @@ void VideoGapFiller::WritePicture(const streams::Picture& picture) {
     if (gap >= period / 2 && gap <= kMaxFilledTicks) {
       const auto count =
           static_cast<std::uint64_t>(std::llround(static_cast<double>(gap) / static_cast<double>(period)));
-      Fill(*m_latestShown + period, count);
+      if (m_mode == Mode::Fill) {
+        Fill(*m_latestShown + period, count);
+      } else if (count > 0) {
+        // Counted as if filled, so that the next gap is measured from here.
+        m_written += count;
+        m_listener.Mended({mending::Mend::Kind::VideoGap, mending::MendStream::Video, 0, *m_latestShown + period,
+                           static_cast<std::int64_t>(count) * period, count});
+      }
     }
   }
   if (!m_firstShown)
     m_firstShown = picture.restartShownPts.value_or(picture.pts);
   ++m_written;
+  if (m_mode == Mode::Measure) {
+    m_latestShown = m_latestShown ? std::max(*m_latestShown, picture.pts) : picture.pts;
+    m_next.WritePicture(picture);
+    return;
+  }
   if (picture.codingType != codec::kPictureTypeB) {
     std::optional<codec::PictureCodingExtension> extension;
     ReadPicture(picture.bytes, m_anchorReference, extension);

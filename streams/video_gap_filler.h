@@ -17,9 +17,16 @@ namespace korvane::streams {
 // filled with P-pictures whose macroblocks are all skipped (skipped_picture.h),
 // each repeating the last picture decoded, so that every picture after the
 // gap is shown at its source time counted from the start.
+//
+// In an output with a clock the gap stays a gap: the filler only measures it,
+// the same way, and tells the listener (VideoGap); the pictures pass as they
+// come.
 class VideoGapFiller final : public streams::AccessUnitSink {
 public:
-  VideoGapFiller(streams::AccessUnitSink& next, mending::MendListener& listener) : m_next(next), m_listener(listener) {}
+  enum class Mode { Fill, Measure };
+
+  VideoGapFiller(streams::AccessUnitSink& next, mending::MendListener& listener, Mode mode = Mode::Fill)
+      : m_next(next), m_listener(listener), m_mode(mode) {}
 
   void Begin(const streams::StreamSet& streams) override;
   void WritePicture(const streams::Picture& picture) override;
@@ -35,6 +42,7 @@ private:
 
   streams::AccessUnitSink& m_next;
   mending::MendListener& m_listener;
+  Mode m_mode;
   std::optional<codec::SkippedPictureSequence> m_sequence;
   codec::FrameRate m_frameRate;
   codec::SkippedPictureCoding m_coding; // of the last anchor picture
