@@ -98,8 +98,8 @@ TEST(AudioFrameCutterTest, MendingPassesOneBrokenHeaderOverAndFindsAStreamOutOfS
   struct Case {
     const char* what;
     Bytes stream;
-    std::size_t frames;  // handed on
-    std::size_t broken;  // told as broken
+    std::size_t frames; // handed on
+    std::size_t broken; // told as broken
     Bytes last;
   };
   Bytes brokenHeader = Mp2Frame(3);

@@ -1,4 +1,4 @@
-// The audio gap filler and the clock-jump rule, as tables of time stamps.
+// The audio gap filler and the clock-jump rule, as tables of time stamps; the tally of mends.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -7,6 +7,7 @@
 
 #include "codec/audio_header.h"
 #include "mending/clock_jump_rule.h"
+#include "mending/mend_tally.h"
 #include "streams/audio_gap_filler.h"
 
 namespace korvane::mending {
@@ -159,6 +160,37 @@ TEST(ClockJumpRule, ClosesJumpsAndKeepsGaps) {
       kinds.push_back(mend.kind);
     EXPECT_EQ(kinds, c.mends) << c.name;
   }
+}
+
+} // namespace
+} // namespace korvane::mending
+
+namespace korvane::mending {
+namespace {
+
+// The tally keeps the first kMaxKept records; its sums and the count of each
+// kind go on past them, so that "(and N more)" counts every mend, and mends
+// that go on one before them are one record whether it was kept or not.
+TEST(MendTally, CountsEveryMendPastTheRecordsKept) {
+  MendTally tally;
+  const std::size_t lost = MendTally::kMaxKept + 5;
+  for (std::size_t i = 0; i < lost; ++i)
+    tally.Mended({Mend::Kind::PacketsLost, MendStream::Video, 1000 * i, 0, 2, 0});
+  // Overlapping audio past the cut: three frames one after the other are one record.
+  for (std::int64_t frame = 0; frame < 3; ++frame)
+    tally.Mended({Mend::Kind::AudioLeftOut, MendStream::Audio, 0, 90000 + frame * 2160, 2160, 1});
+  tally.Mended({Mend::Kind::ClockJump, MendStream::Both, 0, 180000, 90000 * 3600, 0});
+
+  EXPECT_EQ(tally.Records().size(), MendTally::kMaxKept);
+  EXPECT_TRUE(tally.RecordsCut());
+  EXPECT_EQ(tally.Count(Mend::Kind::PacketsLost), lost);
+  EXPECT_EQ(tally.Count(Mend::Kind::AudioLeftOut), 1u);
+  EXPECT_EQ(tally.Count(Mend::Kind::ClockJump), 1u);
+  EXPECT_EQ(tally.Count(), lost + 2);
+  EXPECT_EQ(tally.Of(MendStream::Video).packetsLost, 2 * lost);
+  EXPECT_EQ(tally.Of(MendStream::Audio).framesLeftOut, 3u);
+  EXPECT_EQ(tally.Of(MendStream::Both).clockJumps, 1u);
+  EXPECT_EQ(tally.Records().back().kind, Mend::Kind::PacketsLost) << "nothing past the cut changes the records kept";
 }
 
 } // namespace
