@@ -64,6 +64,48 @@ std::int64_t VideoGapFiller::Period() const {
 }
 
 void VideoGapFiller::WritePicture(const streams::Picture& picture) {
+  if (m_mode == Mode::Measure) {
+    Place(picture);
+    return;
+  }
+  if (m_held)
+    ReleaseHeld(picture.restartShownPts.has_value());
+  if (picture.codingType == codec::kPictureTypeB) {
+    Place(picture);
+    return;
+  }
+  // An anchor picture is shown after the B-pictures that follow it; it waits
+  // for the next picture to tell whether they were lost with the data.
+  m_heldBytes.assign(picture.bytes.begin(), picture.bytes.end());
+  m_held = picture;
+}
+
+void VideoGapFiller::End() {
+  if (m_held)
+    ReleaseHeld(true);
+  m_next.End();
+}
+
+// The held anchor picture goes on. When the data after it was lost, so were
+// the B-pictures shown right before it: without a clock it would be shown in
+// their place, early. Pictures that repeat the one shown before take their
+// place in front of it (a decoder predicts the anchor from them as from the
+// picture they repeat).
+void VideoGapFiller::ReleaseHeld(bool lossAfter) {
+  streams::Picture held = *m_held;
+  held.bytes = m_heldBytes;
+  m_held.reset();
+  const std::int64_t period = Period();
+  if (lossAfter && !held.restartShownPts && m_latestShown && period > 0) {
+    const std::int64_t missing = held.pts - *m_latestShown - period;
+    if (missing >= period / 2 && missing <= kMaxFilledTicks)
+      Fill(*m_latestShown + period,
+           static_cast<std::uint64_t>(std::llround(static_cast<double>(missing) / static_cast<double>(period))));
+  }
+  Place(held);
+}
+
+void VideoGapFiller::Place(const streams::Picture& picture) {
   // A stream without a clock shows its pictures one frame period apart: the
   // picture that starts again is shown at its time when as many pictures
   // stand in front of it as frame periods lie between it and the first.

@@ -16,7 +16,10 @@ namespace korvane::streams {
 // lost bytes later than the pictures before them end, the missing frames are
 // filled with P-pictures whose macroblocks are all skipped (skipped_picture.h),
 // each repeating the last picture decoded, so that every picture after the
-// gap is shown at its source time counted from the start.
+// gap is shown at its source time counted from the start; where the
+// B-pictures shown right before an anchor picture went with lost data, such
+// pictures take their place in front of it. Each anchor picture is held (a
+// copy, at most one picture) until the next picture comes.
 //
 // In an output with a clock the gap stays a gap: the filler only measures it,
 // the same way, and tells the listener (VideoGap); the pictures pass as they
@@ -31,12 +34,14 @@ public:
   void Begin(const streams::StreamSet& streams) override;
   void WritePicture(const streams::Picture& picture) override;
   void WriteAudioFrame(const streams::AudioFrame& frame) override { m_next.WriteAudioFrame(frame); }
-  void End() override { m_next.End(); }
+  void End() override;
 
   // Longer gaps are not filled: the frames after them keep their time.
   static constexpr std::int64_t kMaxFilledTicks = std::int64_t{60} * 90000;
 
 private:
+  void ReleaseHeld(bool lossAfter);
+  void Place(const streams::Picture& picture);
   void Fill(std::int64_t from, std::uint64_t count);
   std::int64_t Period() const;
 
@@ -52,6 +57,9 @@ private:
   std::uint64_t m_written = 0;              // pictures, those made here included
   std::int64_t m_lastDts = 0;
   std::vector<std::uint8_t> m_picture; // the skipped picture, made once
+  // The latest anchor picture, held until the next picture (Fill only).
+  std::optional<streams::Picture> m_held;
+  std::vector<std::uint8_t> m_heldBytes;
 };
 
 } // namespace korvane::streams
