@@ -43,12 +43,37 @@ std::int64_t PictureSequencer::Frames(std::int64_t count) const {
 }
 
 void PictureSequencer::Cut(const CutPicture& cut) {
-  if (cut.afterLoss)
-    m_started = false;
-  std::optional<std::int64_t> restart;
   if (!cut.sequenceHeader.empty())
     if (const auto format = FormatOf(cut.sequenceHeader))
       m_frameRate = format->frameRate;
+  if (m_held) {
+    // The picture after it in its group, with a time stamp of its own,
+    // places it by their temporal_references.
+    CutPicture held = m_held->cut;
+    held.bytes = m_held->bytes;
+    held.sequenceHeader = m_held->sequenceHeader;
+    if (cut.pts && !cut.groupOfPictures && !cut.afterLoss)
+      held.pts = *cut.pts - Frames(ReferenceStep(cut.header.temporalReference, held.header.temporalReference));
+    Sequence(held);
+    m_held.reset();
+  }
+  // A group's first picture without a time stamp is placed from the end of
+  // the group before, which is known only when that group was seen from its
+  // start; else it waits for the next picture.
+  if (!cut.pts && cut.groupOfPictures && !m_groupSeenWhole && !cut.afterLoss) {
+    m_held.emplace();
+    m_held->cut = cut;
+    m_held->bytes.assign(cut.bytes.begin(), cut.bytes.end());
+    m_held->sequenceHeader.assign(cut.sequenceHeader.begin(), cut.sequenceHeader.end());
+    return;
+  }
+  Sequence(cut);
+}
+
+void PictureSequencer::Sequence(const CutPicture& cut) {
+  if (cut.afterLoss)
+    m_started = false;
+  std::optional<std::int64_t> restart;
   const std::optional<std::int64_t> pts = PresentationTime(cut);
   if (!pts) {
     LeftOut();
@@ -99,6 +124,7 @@ std::optional<std::int64_t> PictureSequencer::PresentationTime(const CutPicture&
     }
     m_groupLatest.reset();
     m_lossInGroup = false;
+    m_groupSeenWhole = true;
   }
   m_lossInGroup = m_lossInGroup || (m_clock && cut.afterLoss);
   const std::uint16_t reference = cut.header.temporalReference;

@@ -28,7 +28,10 @@ public:
 //
 // Time stamps: a picture without one of its own is placed by its
 // temporal_reference, at whole frame periods from the latest picture that had
-// one in its group of pictures, or from the end of the group before. The DTS
+// one in its group of pictures, or from the end of the group before when
+// that group was seen from its start; else a group's first picture waits for
+// the next picture of its group and is placed from its time stamp (a copy
+// of it is held meanwhile). The DTS
 // is the PTS for a B-picture and the PTS of the anchor picture before for an
 // I- or P-picture, one frame period before the first picture shown for the
 // first; a DTS that would not rise, or a PTS below its DTS, is moved up.
@@ -47,6 +50,13 @@ public:
   void Cut(const CutPicture& cut) override;
 
 private:
+  struct HeldPicture {
+    CutPicture cut;
+    std::vector<std::uint8_t> bytes;
+    std::vector<std::uint8_t> sequenceHeader;
+  };
+
+  void Sequence(const CutPicture& cut);
   std::optional<std::int64_t> PresentationTime(const CutPicture& cut);
   bool Start(const CutPicture& cut, std::int64_t pts);
   bool IsLeadingPicture(const CutPicture& cut);
@@ -67,6 +77,8 @@ private:
   codec::FrameRate m_frameRate;
 
   // Placing pictures without a time stamp.
+  bool m_groupSeenWhole = false;             // the group before the current one, from its header on
+  std::optional<HeldPicture> m_held;         // a group's first picture, waiting to be placed by the next
   std::optional<std::int64_t> m_anchorPts;   // a picture of the group with a known time
   std::uint16_t m_anchorReference = 0;       // and its temporal_reference
   std::optional<std::int64_t> m_groupLatest; // the latest time shown in the group so far
