@@ -134,8 +134,11 @@ void AudioFrameCutter::Emit(const Frame& frame) {
     m_basePts = frame.stamp;
     m_samplesSinceBase = 0;
   }
-  if (!m_basePts)
-    return; // no PTS to place it by
+  if (!m_basePts) {
+    ++m_untimed; // no PTS to place it by
+    return;
+  }
+  m_untimed = 0;
   const std::uint32_t rate = frame.header.sampleRate;
   AudioFrame unit;
   unit.bytes = {frame.bytes.data(), frame.length};
@@ -160,10 +163,12 @@ std::optional<std::int64_t> AudioFrameCutter::EndOfFrames() const {
     return std::nullopt;
   // Frames begun but not handed on yet come before what is marked next.
   const std::int64_t pending = (m_haveCandidate ? 1 : 0) + (m_current.have > 0 ? 1 : 0);
-  return *m_lastPts + m_lastDuration * (1 + pending);
+  return *m_lastPts + m_lastDuration * (1 + pending + static_cast<std::int64_t>(m_untimed));
 }
 
 void AudioFrameCutter::Break() {
+  // The frames begun took their time, whether their bytes went or not.
+  m_untimed += (m_haveCandidate ? 1u : 0u) + (m_current.have > 0 ? 1u : 0u);
   LoseStep();
   m_basePts.reset();
   m_brokenFrame = false;

@@ -36,8 +36,9 @@ public:
   void Mark(std::int64_t pts);
   // Bytes are missing before the next piece: the frame being cut is lost.
   void LoseStep();
-  // Where the frames handed on so far, and those begun, end; none before the
-  // first frame.
+  // Where the frames handed on so far, those begun, and those that came
+  // after lost bytes without a time to go by end; none before the first
+  // frame.
   std::optional<std::int64_t> EndOfFrames() const;
   // Mending: a frame whose header fails where the stream is in step takes the
   // length of the frame before and goes, its time kept for the frames after
@@ -79,6 +80,7 @@ private:
   std::optional<std::int64_t> m_basePts;
   std::uint64_t m_samplesSinceBase = 0;
   std::optional<std::int64_t> m_lastPts; // of the frame handed on last
+  std::uint64_t m_untimed = 0;           // frames since then that had no time to go by (after a Break)
   std::int64_t m_lastDuration = 0;
   std::optional<codec::AudioFrameHeader> m_lastHeader;
 };

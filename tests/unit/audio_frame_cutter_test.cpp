@@ -84,6 +84,23 @@ TEST(AudioFrameCutterTest, AFrameWithBytesMissingIsLeftOut) {
   EXPECT_EQ(recorder.frames[1].pts, 9000 + 3 * kMp2FrameTicks);
 }
 
+// After lost bytes the frames have no time until the next PTS, but they
+// took their time all the same: where the frames end counts them, and the
+// one cut short by the loss, so that a new clock is closed behind them.
+TEST(AudioFrameCutterTest, FramesWithoutATimeAfterABreakCountWhereTheFramesEnd) {
+  FrameRecorder recorder;
+  AudioFrameCutter cutter(recorder);
+  cutter.Mark(9000);
+  const Bytes before = Concat({Mp2Frame(1), Mp2Frame(2), Mp2Frame(3)});
+  cutter.Feed(before.data(), 2 * 576 + 100); // frame 3 begun
+  cutter.Break();
+  const Bytes after = Concat({Mp2Frame(4), Mp2Frame(5)});
+  cutter.Feed(after.data(), after.size()); // no PTS: frame 4 goes untimed, frame 5 waits for a header
+  ASSERT_EQ(recorder.frames.size(), 2u);
+  ASSERT_TRUE(cutter.EndOfFrames());
+  EXPECT_EQ(*cutter.EndOfFrames(), 9000 + 5 * kMp2FrameTicks);
+}
+
 class MendLog final : public mending::MendListener {
 public:
   void Mended(const mending::Mend& mend) override { mends.push_back(mend); }

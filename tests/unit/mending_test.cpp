@@ -121,6 +121,7 @@ TEST(ClockJumpRule, ClosesJumpsAndKeepsGaps) {
   constexpr auto A = MendStream::Audio;
   constexpr auto V = MendStream::Video;
   constexpr std::int64_t h = 3600 * kSecond;
+  constexpr std::int64_t turn = std::int64_t{1} << 32; // video stamps carry 32 bits
   const std::vector<ClockCase> cases = {
       {"steps within the tolerance pass", {{A, 100, 90, false, 100}, {V, 5000, 4000, false, 5000}}, {}},
       {"an hour forward, counters continuous: both streams close it alike",
@@ -147,6 +148,13 @@ TEST(ClockJumpRule, ClosesJumpsAndKeepsGaps) {
       {"a step that is no jump's half is a jump of its own",
        {{A, h, 0, false, 0}, {V, 10 * kSecond, 0, false, 0}},
        {Mend::Kind::ClockJump, Mend::Kind::ClockJump}},
+      // A new clock: the video's first stamp after it took bit 32 from the old
+      // audio clock, its next from the new one; a turn of 2^32 is no jump.
+      {"video stamps a turn of 2^32 apart around a new clock",
+       {{A, 3 * h, 50 * kSecond, true, 50 * kSecond},
+        {V, 3 * h + kSecond - turn, 51 * kSecond, true, 51 * kSecond},
+        {V, 3 * h + 2 * kSecond, 52 * kSecond, false, 52 * kSecond}},
+       {Mend::Kind::NewClock}},
   };
   for (const ClockCase& c : cases) {
     MendLog log;
