@@ -18,7 +18,8 @@ namespace korvane::streams {
 // each repeating the last picture decoded, so that every picture after the
 // gap is shown at its source time counted from the start; where the
 // B-pictures shown right before an anchor picture went with lost data, such
-// pictures take their place in front of it. Each anchor picture is held (a
+// pictures take their place in front of it; where only the last of them
+// went, B-pictures that show the anchor picture take their place. Each anchor picture is held (a
 // copy, at most one picture) until the next picture comes.
 //
 // In an output with a clock the gap stays a gap: the filler only measures it,
@@ -41,6 +42,7 @@ public:
 
 private:
   void ReleaseHeld(bool lossAfter);
+  void FillInFrontOfAnchor();
   void Place(const streams::Picture& picture);
   void Fill(std::int64_t from, std::uint64_t count);
   std::int64_t Period() const;
@@ -56,7 +58,11 @@ private:
   std::optional<std::int64_t> m_firstShown; // of the stream
   std::uint64_t m_written = 0;              // pictures, those made here included
   std::int64_t m_lastDts = 0;
-  std::vector<std::uint8_t> m_picture; // the skipped picture, made once
+  std::vector<std::uint8_t> m_picture;       // the skipped picture, made once
+  std::optional<std::int64_t> m_anchorShown; // the time of the last anchor picture written
+  std::optional<std::int64_t> m_latestB;     // of the B-pictures written after it, the latest shown
+  std::uint16_t m_latestBReference = 0;      // and its temporal_reference
+  std::vector<std::uint8_t> m_bPicture;      // the skipped B-picture
   // The latest anchor picture, held until the next picture (Fill only).
   std::optional<streams::Picture> m_held;
   std::vector<std::uint8_t> m_heldBytes;

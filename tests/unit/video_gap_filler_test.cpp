@@ -24,11 +24,13 @@ class Written final : public AccessUnitSink, public mending::MendListener {
 public:
   void Begin(const StreamSet&) override {}
   // The pictures as written: the source's by their temporal_reference, "S"
-  // for one made here (the source's slices are filled with 0x10 plus it).
+  // for a P-picture made here, "b" for a B-picture (the source's slices are
+  // filled with 0x10 plus it).
   void WritePicture(const Picture& picture) override {
     const auto header = codec::ParsePictureHeader(picture.bytes.data() + 4, picture.bytes.size() - 4);
     const bool source = header && picture.bytes.back() == 0x10 + header->temporalReference;
-    order += source ? std::to_string(header->temporalReference) + " " : "S ";
+    order += source ? std::to_string(header->temporalReference) + " "
+                    : (picture.codingType == codec::kPictureTypeB ? "b " : "S ");
   }
   void WriteAudioFrame(const AudioFrame&) override {}
   void End() override {}
@@ -59,6 +61,10 @@ TEST(VideoGapFiller, FillsLostTimeWherePicturesAreShownAndKeepsAnchorsAtTheirPla
       {"the B-pictures in front of an anchor lost",
        {{2, I, 0}, {0, B, {}}, {1, B, {}}, {5, P, {}}, {3, B, {}}, {4, B, {}}, {8, P, {}}, {12, I, 12}},
        "2 0 1 5 3 4 S S 8 S S S 12 "},
+      // B7 went: a B-picture that shows P8 takes its place in front of it.
+      {"the last B-picture in front of an anchor lost",
+       {{2, I, 0}, {0, B, {}}, {1, B, {}}, {5, P, {}}, {3, B, {}}, {4, B, {}}, {8, P, {}}, {6, B, {}}, {12, I, 12}},
+       "2 0 1 5 3 4 8 6 b S S S 12 "},
       {"lost before the first B-picture of an anchor",
        {{2, I, 0}, {0, B, {}}, {1, B, {}}, {5, P, {}}, {12, I, 12}},
        "2 0 1 S S 5 S S S S S S 12 "},
