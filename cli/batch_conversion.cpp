@@ -32,7 +32,7 @@ ConversionFacts Settle(const PlannedInput& planned, IoThreads ioThreads, Console
 
 } // namespace
 
-BatchTally ConvertBatch(const std::vector<PlannedInput>& plan, unsigned jobs, Console& console) {
+BatchTally ConvertBatch(const std::vector<PlannedInput>& plan, unsigned jobs, Console& console, bool listMends) {
   const bool atOnce = jobs > 1 && plan.size() > 1;
   // A conversion keeps more than one core busy: its own, and part of another
   // with its writing thread. Where the batch alone fills the cores, each
@@ -62,7 +62,10 @@ BatchTally ConvertBatch(const std::vector<PlannedInput>& plan, unsigned jobs, Co
       ++tally.notStarted;
       return;
     }
-    console.Report(ComposeResultLine(*facts[item]), facts[item]->IsError());
+    std::string line = ComposeResultLine(*facts[item]);
+    if (const std::string mends = listMends ? ComposeMendLines(*facts[item]) : ""; !mends.empty())
+      line += "\n" + mends; // written with the line, in one piece
+    console.Report(line, facts[item]->IsError());
     tally.Add(*facts[item]);
   };
   if (atOnce)

@@ -14,6 +14,7 @@ namespace korvane::cli {
 // time draws its own progress line; several at once share one line for the
 // whole batch. Once an interrupt signal has come, no further input starts:
 // those count as not started. The tally's time is left to the caller.
-BatchTally ConvertBatch(const std::vector<PlannedInput>& plan, unsigned jobs, Console& console);
+// listMends: each result line is followed by a line per mend (-v).
+BatchTally ConvertBatch(const std::vector<PlannedInput>& plan, unsigned jobs, Console& console, bool listMends = false);
 
 } // namespace korvane::cli

@@ -27,7 +27,8 @@ enum class Option {
   Info,
   Json,
   Repair,
-  NoRepair
+  NoRepair,
+  Verbose
 };
 
 struct OptionEntry {
@@ -44,6 +45,7 @@ constexpr std::array kOptions{
     OptionEntry{'j', "jobs", true, Option::Jobs, "a number of jobs"},
     OptionEntry{'n', "no-clobber", false, Option::NoClobber},
     OptionEntry{'q', "quiet", false, Option::Quiet},
+    OptionEntry{'v', "verbose", false, Option::Verbose},
     OptionEntry{'h', "help", false, Option::Help},
     OptionEntry{0, "version", false, Option::Version},
     OptionEntry{0, "m2v", false, Option::ElementaryStream},
@@ -127,6 +129,7 @@ std::string Apply(CommandLine& line, Option option, std::string_view value) {
     break;
   case Option::NoClobber: line.noClobber = true; break;
   case Option::Quiet: line.quiet = true; break;
+  case Option::Verbose: line.verbose = true; break;
   case Option::Help: line.help = true; break;
   case Option::Version: line.version = true; break;
   case Option::ElementaryStream: line.elementaryStream = true; break;
@@ -362,6 +365,8 @@ on them.
                     N from 1 to 64 (default 1); the lines come in the
                     inputs' order all the same
   -q, --quiet       print errors only
+  -v, --verbose     after an input's line, list each mend it had, one line
+                    each ("rec.pva: mend: 500 damaged bytes skipped at ...")
       --m2v         write the bare MPEG video elementary stream instead
       --format=F    write the container F instead: mkv, mp4 or ts (FILE.mkv,
                     ...), without re-encoding, from the first picture that

@@ -1,5 +1,9 @@
 #include "cli/info_command.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <array>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -8,7 +12,9 @@
 #include "cli/report_json.h"
 #include "cli/report_text.h"
 #include "platform/file.h"
-#include "report/recording_file.h"
+#include "pva/pva_packet.h"
+#include "report/recording_analyzer.h"
+#include "runs/damage_survey.h"
 
 namespace korvane::cli {
 namespace {
@@ -16,20 +22,71 @@ namespace {
 struct Reading {
   std::uint64_t size = 0;
   report::RecordingReport report;
+  mending::MendTally mends;
   std::string error; // why the recording could not be read; empty when it was
 };
 
+// Hands each packet the survey reads to the analysis of the recording, so
+// that both come from one pass.
+class AnalyzingHost final : public RunHost {
+public:
+  void SetProgress(int) override {}
+  void PacketRead(const std::uint8_t* packet, std::size_t length, std::uint64_t offset) override {
+    m_analyzer.Packet(packet, length, offset);
+  }
+  void InputEnded(const InputEnd& end) override { m_analyzer.InputEnded(end); }
+  IoThreads FileIoThreads() const override { return IoThreads::None; }
+
+  report::RecordingReport Report() const { return m_analyzer.Report(); }
+
+private:
+  report::RecordingAnalyzer m_analyzer;
+};
+
+// The survey steps over damaged bytes; the program stream and --m2v, which
+// read without mending, stop at the first of them when the header there has
+// no sync bytes or announces more payload than a packet holds. Where they
+// stop is told with the damage; a header that fails otherwise (a stream id or
+// flag bits) does not stop them there.
+void NoteWherePlainReadingStops(const std::string& path, const mending::MendTally& mends, report::Damage& damage) {
+  const mending::Mend* first = nullptr;
+  for (const mending::Mend& mend : mends.Records())
+    if (mend.kind == mending::Mend::Kind::BytesSkipped) {
+      first = &mend;
+      break;
+    }
+  if (!first)
+    return;
+  const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0)
+    return;
+  std::array<std::uint8_t, PVA_HEADER_SIZE> header{};
+  const ssize_t got = ::pread(descriptor, header.data(), header.size(), static_cast<off_t>(first->byte));
+  ::close(descriptor);
+  if (got != static_cast<ssize_t>(header.size()))
+    return;
+  if (!HasPvaSync(header.data())) {
+    damage.formatErrorAt = first->byte;
+  } else if (PvaPacketHeader::Parse(header.data()).payloadLength > PVA_MAX_PAYLOAD_SIZE) {
+    damage.formatErrorAt = first->byte;
+    damage.oversizedPackets = 1;
+  }
+}
+
 Reading Read(const std::string& path) {
   Reading reading;
-  File input;
-  if (!input.OpenRead(path)) {
-    reading.error = "cannot open \"" + path + "\": " + std::strerror(input.openError());
-    return reading;
-  }
+  AnalyzingHost host;
   try {
-    reading.size = input.Length();
-    reading.report = report::AnalyzeRecording(input);
-    input.Close();
+    RunResult result = SurveyDamage(host, RunFile{path, -1});
+    if (result.outcome == RunOutcome::InputNotOpened) {
+      const int error = result.failedFile ? result.failedFile->systemError : 0;
+      reading.error = "cannot open \"" + path + "\": " + std::strerror(error);
+      return reading;
+    }
+    reading.size = result.end.offset;
+    reading.report = host.Report();
+    reading.mends = std::move(result.mends);
+    NoteWherePlainReadingStops(path, reading.mends, reading.report.damage);
   } catch (const FileError& error) {
     reading.error = DescribeFileError(error);
   }
@@ -57,9 +114,9 @@ int RunInfo(const CommandLine& line, std::FILE* out, std::FILE* errors) {
       return;
     }
     if (line.json)
-      reports.push_back(ReportJson(path, reading.size, reading.report));
+      reports.push_back(ReportJson(path, reading.size, reading.report, reading.mends));
     else
-      std::fputs(ReportText(path, reading.size, reading.report).c_str(), out);
+      std::fputs(ReportText(path, reading.size, reading.report, reading.mends).c_str(), out);
   };
   RunInItemOrder(line.inputs.size(), line.jobs, calls);
   if (line.json) {

@@ -37,7 +37,7 @@ int ConvertAll(const CommandLine& line) {
     return kExitUsage;
   }
   Console console(STDERR_FILENO, ::isatty(STDERR_FILENO) == 1, line.quiet);
-  BatchTally tally = ConvertBatch(plan.inputs, line.jobs, console);
+  BatchTally tally = ConvertBatch(plan.inputs, line.jobs, console, line.verbose);
   tally.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (plan.inputs.size() > 1)
     console.Report(ComposeSummaryLine(tally), false);

@@ -1,5 +1,6 @@
 #include "cli/mend_words.h"
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 
@@ -74,6 +75,8 @@ std::string DescribeMend(const Mend& mend) {
   case Mend::Kind::NewClock: return "a new clock (" + Seconds(mend.amount) + ") closed at " + At(mend.time);
   case Mend::Kind::PicturesDropped:
     return Count(mend.frames, "picture", "pictures") + " that cannot be placed left out at " + At(mend.time);
+  case Mend::Kind::PictureDamaged: return "a picture that lost slices kept at " + At(mend.time);
+  case Mend::Kind::AudioFrameBroken: return "an audio frame with a broken header left out at " + At(mend.time);
   }
   return {};
 }
@@ -81,24 +84,21 @@ std::string DescribeMend(const Mend& mend) {
 std::string DescribeMends(const mending::MendTally& tally) {
   if (!tally.Any())
     return {};
-  // The first mend of each kind stands for its kind; the others are counted.
-  constexpr std::size_t kKinds = static_cast<std::size_t>(Mend::Kind::PicturesDropped) + 1;
-  const Mend* first[kKinds] = {};
-  std::uint64_t more[kKinds] = {};
+  // The first mend of each kind stands for its kind; the others are counted,
+  // those past the records kept too.
+  std::array<const Mend*, Mend::kKinds> first{};
   for (const Mend& mend : tally.Records()) {
     const auto kind = static_cast<std::size_t>(mend.kind);
-    if (first[kind])
-      ++more[kind];
-    else
+    if (!first[kind])
       first[kind] = &mend;
   }
   std::string text;
-  for (std::size_t kind = 0; kind < kKinds; ++kind) {
+  for (std::size_t kind = 0; kind < Mend::kKinds; ++kind) {
     if (!first[kind])
       continue;
     text += (text.empty() ? "mended: " : "; ") + DescribeMend(*first[kind]);
-    if (more[kind] > 0)
-      text += " (and " + std::to_string(more[kind]) + " more)";
+    if (const std::uint64_t more = tally.Count(static_cast<Mend::Kind>(kind)) - 1; more > 0)
+      text += " (and " + std::to_string(more) + " more)";
   }
   return text;
 }

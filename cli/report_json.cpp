@@ -2,7 +2,9 @@
 
 #include <cmath>
 
+#include "cli/mend_words.h"
 #include "report/time_stamp_track.h"
+#include "timeline/time_base.h"
 
 namespace korvane::cli {
 namespace {
@@ -71,9 +73,119 @@ ordered_json DamageJson(const report::Damage& damage) {
   return json;
 }
 
+const char* KindName(mending::Mend::Kind kind) {
+  using Kind = mending::Mend::Kind;
+  switch (kind) {
+  case Kind::BytesSkipped: return "bytes_skipped";
+  case Kind::PacketsLost: return "packets_lost";
+  case Kind::PacketRepeated: return "packet_repeated";
+  case Kind::AudioFilled: return "audio_filled";
+  case Kind::AudioLeftOut: return "audio_left_out";
+  case Kind::VideoGap: return "video_gap";
+  case Kind::VideoFilled: return "video_filled";
+  case Kind::ClockJump: return "clock_jump";
+  case Kind::NewClock: return "new_clock";
+  case Kind::PicturesDropped: return "pictures_left_out";
+  case Kind::PictureDamaged: return "picture_damaged";
+  case Kind::AudioFrameBroken: return "audio_frame_broken";
+  }
+  return "";
+}
+
+const char* StreamName(mending::MendStream stream) {
+  switch (stream) {
+  case mending::MendStream::Video: return "video";
+  case mending::MendStream::Audio: return "audio";
+  case mending::MendStream::Both: break;
+  }
+  return "both";
+}
+
+// Seconds from the output's start, where the time line's origin puts the
+// first audio frame.
+double FromStart(std::int64_t time) { return Seconds(time - timeline::TimeBase::kOriginLead); }
+
+// One mend: where in the input (bytes) or on the output's time line (seconds
+// from its start), and how much, by its kind.
+ordered_json MendJson(const mending::Mend& mend) {
+  using Kind = mending::Mend::Kind;
+  ordered_json json;
+  json["kind"] = KindName(mend.kind);
+  json["stream"] = StreamName(mend.stream);
+  switch (mend.kind) {
+  case Kind::BytesSkipped:
+    json["byte"] = mend.byte;
+    json["bytes"] = mend.amount;
+    break;
+  case Kind::PacketsLost:
+  case Kind::PacketRepeated:
+    json["byte"] = mend.byte;
+    json["packets"] = mend.amount;
+    break;
+  case Kind::ClockJump:
+  case Kind::NewClock:
+    json["time"] = FromStart(mend.time);
+    json["step"] = Seconds(mend.amount);
+    break;
+  case Kind::AudioFilled:
+  case Kind::VideoGap:
+  case Kind::VideoFilled:
+    json["time"] = FromStart(mend.time);
+    json["seconds"] = Seconds(mend.amount);
+    json["frames"] = mend.frames;
+    break;
+  case Kind::AudioLeftOut:
+  case Kind::PicturesDropped:
+  case Kind::PictureDamaged:
+  case Kind::AudioFrameBroken:
+    json["time"] = FromStart(mend.time);
+    json["frames"] = mend.frames;
+    break;
+  }
+  json["text"] = DescribeMend(mend);
+  return json;
+}
+
+ordered_json StreamMendsJson(const mending::MendTally::Sums& sums, bool video) {
+  ordered_json json;
+  json["packets_lost"] = sums.packetsLost;
+  json["packets_repeated"] = sums.packetsRepeated;
+  json["gaps"] = sums.gaps;
+  json["gap_seconds"] = Seconds(sums.gapTicks);
+  if (video) {
+    json["pictures_damaged"] = sums.picturesDamaged;
+    json["pictures_left_out"] = sums.picturesLeftOut;
+  } else {
+    json["silent_frames"] = sums.silentFrames;
+    json["broken_frames"] = sums.framesBroken;
+    json["frames_left_out"] = sums.framesLeftOut;
+  }
+  return json;
+}
+
+// What the mending outputs find and mend, summed, and each mend in the order
+// found (the first MendTally::kMaxKept of them).
+ordered_json MendsJson(const mending::MendTally& mends) {
+  const auto& both = mends.Of(mending::MendStream::Both);
+  ordered_json json;
+  json["bytes_skipped"] = both.bytesSkipped;
+  json["damaged_stretches"] = both.skippedStretches;
+  json["clock_jumps"] = both.clockJumps;
+  json["video"] = StreamMendsJson(mends.Of(mending::MendStream::Video), true);
+  json["audio"] = StreamMendsJson(mends.Of(mending::MendStream::Audio), false);
+  json["count"] = mends.Count();
+  ordered_json list = ordered_json::array();
+  for (const mending::Mend& mend : mends.Records())
+    list.push_back(MendJson(mend));
+  json["list"] = std::move(list);
+  json["list_cut"] = mends.RecordsCut();
+  return json;
+}
+
 } // namespace
 
-ordered_json ReportJson(const std::string& file, std::uint64_t size, const report::RecordingReport& report) {
+ordered_json ReportJson(const std::string& file, std::uint64_t size, const report::RecordingReport& report,
+                        const mending::MendTally& mends) {
   ordered_json json;
   json["file"] = file;
   json["size"] = size;
@@ -86,6 +198,7 @@ ordered_json ReportJson(const std::string& file, std::uint64_t size, const repor
   json["gaps"] = GapsJson(report);
   json["gap_count"] = report.gapCount;
   json["damage"] = DamageJson(report.damage);
+  json["mends"] = MendsJson(mends);
   return json;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "cli/mend_words.h"
 #include "report/time_stamp_track.h"
 
 namespace korvane::cli {
@@ -87,6 +88,50 @@ std::string GapLine(const report::Gap& gap) {
                 Grouped(gap.byte).c_str(), static_cast<double>(gap.time) / kTicksPerSecond, Milliseconds(gap.jump));
 }
 
+// The mends in the readable report: those of the first few listed, the
+// others counted.
+constexpr std::size_t kMendsListed = 20;
+
+std::string MendSeconds(std::int64_t ticks) { return Format("%.2f s", static_cast<double>(ticks) / kTicksPerSecond); }
+
+// What the mending found, summed: the damage of both streams, then of each.
+std::vector<std::string> MendSums(const mending::MendTally& mends) {
+  using mending::MendStream;
+  std::vector<std::string> lines;
+  const auto& both = mends.Of(MendStream::Both);
+  std::vector<std::string> parts;
+  if (both.bytesSkipped > 0)
+    parts.push_back(Counted(both.bytesSkipped, "damaged byte", "damaged bytes") + " skipped in " +
+                    Counted(both.skippedStretches, "stretch", "stretches"));
+  if (both.clockJumps > 0)
+    parts.push_back(Counted(both.clockJumps, "clock jump", "clock jumps") + " closed");
+  if (!parts.empty())
+    lines.push_back(Joined(parts, ", "));
+  for (const MendStream stream : {MendStream::Video, MendStream::Audio}) {
+    const auto& sums = mends.Of(stream);
+    parts.clear();
+    if (sums.packetsLost > 0)
+      parts.push_back(Counted(sums.packetsLost, "packet", "packets") + " lost");
+    if (sums.packetsRepeated > 0)
+      parts.push_back(Counted(sums.packetsRepeated, "packet", "packets") + " recorded twice");
+    if (sums.gaps > 0)
+      parts.push_back(MendSeconds(sums.gapTicks) + " in " + Counted(sums.gaps, "gap", "gaps"));
+    if (sums.silentFrames > 0)
+      parts.push_back(Counted(sums.silentFrames, "silent frame", "silent frames") + " filled in");
+    if (sums.framesBroken > 0)
+      parts.push_back(Counted(sums.framesBroken, "frame", "frames") + " with a broken header");
+    if (sums.framesLeftOut > 0)
+      parts.push_back(Counted(sums.framesLeftOut, "overlapping frame", "overlapping frames") + " left out");
+    if (sums.picturesDamaged > 0)
+      parts.push_back(Counted(sums.picturesDamaged, "picture", "pictures") + " that lost slices");
+    if (sums.picturesLeftOut > 0)
+      parts.push_back(Counted(sums.picturesLeftOut, "picture", "pictures") + " that cannot be placed left out");
+    if (!parts.empty())
+      lines.push_back((stream == MendStream::Video ? "video: " : "audio: ") + Joined(parts, ", "));
+  }
+  return lines;
+}
+
 } // namespace
 
 std::string DurationText(std::int64_t ticks) {
@@ -96,11 +141,13 @@ std::string DurationText(std::int64_t ticks) {
   return Format("%lld:%02lld:%02lld.%03lld", ms / 3600000, ms / 60000 % 60, ms / 1000 % 60, ms % 1000);
 }
 
-std::string DamageText(const report::Damage& damage) {
+std::string DamageText(const report::Damage& damage, DamageReader reader) {
   std::vector<std::string> parts;
   if (damage.formatErrorAt)
     parts.push_back((damage.oversizedPackets > 0 ? "oversized packet at byte " : "no packet sync at byte ") +
-                    Grouped(*damage.formatErrorAt) + ", nothing read after it");
+                    Grouped(*damage.formatErrorAt) +
+                    (reader == DamageReader::Plain ? ", nothing read after it"
+                                                   : ", where the program stream stops without --repair"));
   if (damage.truncatedTailBytes > 0)
     parts.push_back("last packet cut short (" + Counted(damage.truncatedTailBytes, "byte", "bytes") + ")");
   if (damage.incompleteAudioPes > 0)
@@ -111,7 +158,8 @@ std::string DamageText(const report::Damage& damage) {
   return Joined(parts, ", ");
 }
 
-std::string ReportText(const std::string& file, std::uint64_t size, const report::RecordingReport& report) {
+std::string ReportText(const std::string& file, std::uint64_t size, const report::RecordingReport& report,
+                       const mending::MendTally& mends) {
   std::string text = file + ": " + Counted(size, "byte", "bytes") + "\n";
   const auto line = [&text](const char* label, const std::string& value) {
     text += Format("  %-9s ", label) + value + "\n";
@@ -131,14 +179,29 @@ std::string ReportText(const std::string& file, std::uint64_t size, const report
     line("gap", GapLine(gap));
   if (report.gapCount > report.gaps.size())
     line("gaps", Grouped(report.gapCount - report.gaps.size()) + " more");
-  const std::string damage = DamageText(report.damage);
-  line("damage", damage.empty() ? "none" : damage);
+  std::vector<std::string> damage;
+  if (const std::string plain = DamageText(report.damage, DamageReader::Surveying); !plain.empty())
+    damage.push_back(plain);
+  if (mends.Any())
+    damage.push_back(Counted(mends.Count(), "mend", "mends") + " listed below");
+  line("damage", damage.empty() ? "none" : Joined(damage, ", "));
+  for (const std::string& sums : MendSums(mends))
+    line("mended", sums);
+  std::size_t listed = 0;
+  for (const mending::Mend& mend : mends.Records()) {
+    if (listed++ == kMendsListed)
+      break;
+    line("mend", DescribeMend(mend));
+  }
+  if (mends.Count() > listed)
+    line("mends",
+         Grouped(mends.Count() - listed) + " more (--json lists up to " + Grouped(mending::MendTally::kMaxKept) + ")");
   return text;
 }
 
 std::string ConversionFindings(const report::RecordingReport& report) {
   std::string text = report.duration ? DurationText(*report.duration) : "no time stamps";
-  const std::string damage = DamageText(report.damage);
+  const std::string damage = DamageText(report.damage, DamageReader::Plain);
   if (!damage.empty())
     text += "; damage: " + damage;
   return text;

@@ -171,6 +171,16 @@ std::string ComposeResultLine(const ConversionFacts& facts) {
   return line;
 }
 
+std::string ComposeMendLines(const ConversionFacts& facts) {
+  const std::string name = DisplayedInputName(facts.input);
+  std::string lines;
+  for (const mending::Mend& mend : facts.mends.Records())
+    lines += (lines.empty() ? "" : "\n") + name + ": mend: " + DescribeMend(mend);
+  if (const std::uint64_t unlisted = facts.mends.Count() - facts.mends.Records().size(); unlisted > 0)
+    lines += "\n" + name + ": mend: " + std::to_string(unlisted) + " more, not listed";
+  return lines;
+}
+
 std::string DisplayedInputName(const std::string& input) { return input == kStandardStream ? "standard input" : input; }
 
 void BatchTally::Add(const ConversionFacts& facts) {

@@ -13,6 +13,10 @@ namespace korvane::cli {
 //   rec.pva: stopped at a damaged packet at byte 81920; "rec.pva.mpg" holds everything before it
 //   rec.pva: cannot open "rec.pva": No such file or directory
 std::string ComposeResultLine(const ConversionFacts& facts);
+// -v: the lines after it, one per mend the conversion made, each beginning
+// with the input's name ("rec.pva: mend: 1.03 s of audio filled at 1.8 s");
+// empty when nothing was mended.
+std::string ComposeMendLines(const ConversionFacts& facts);
 // "standard input" for "-", else the name as given.
 std::string DisplayedInputName(const std::string& input);
 

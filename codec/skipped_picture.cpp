@@ -1,5 +1,5 @@
-// A P-picture of skipped macroblocks (ISO/IEC 13818-2 6.2.3 to 6.2.5, 7.6.6;
-// ISO/IEC 11172-2 2.4.2.5 to 2.4.2.7).
+// A P- or B-picture of skipped macroblocks (ISO/IEC 13818-2 6.2.3 to 6.2.5,
+// 7.6.6; ISO/IEC 11172-2 2.4.2.5 to 2.4.2.7).
 
 #include "codec/skipped_picture.h"
 
@@ -16,7 +16,7 @@ constexpr std::uint32_t kSliceStartCodeBase = 0x00000100;   // slice_start_code 
 constexpr std::uint8_t kPictureCodingExtensionId = 0x8;     // extension_start_code_identifier '1000'
 constexpr std::uint8_t kFrameStructure = 0x3;               // picture_structure '11'
 constexpr std::uint8_t kTopField = 0x1;                     // picture_structure '01'
-constexpr std::uint8_t kBackwardFCodeUnused = 0xF;          // f_code[1][*] '1111' in a P-picture
+constexpr std::uint8_t kFCodeUnused = 0xF;                  // f_code '1111': a direction no vector takes
 constexpr std::uint8_t kSmallestFCode = 1;                  // the range of the zero vectors
 constexpr std::uint8_t kChroma420 = 1;
 // Any nonzero quantiser_scale_code: no macroblock carries coefficients.
@@ -44,6 +44,7 @@ constexpr std::array<Vlc, kLargestIncrement + 1> kAddressIncrement{{
 }};
 constexpr Vlc kMacroblockEscape{0x8, 11};         // '0000 0001 000': 33 more
 constexpr Vlc kMotionCompensatedNotCoded{0x1, 3}; // macroblock_type '001' in a P-picture (Table B.2)
+constexpr Vlc kBackwardNotCoded{0x2, 3};          // macroblock_type '010' in a B-picture (Table B.4)
 constexpr Vlc kZeroMotionCode{0x1, 1};            // motion_code 0 (Table B.10)
 
 unsigned MacroblockColumns(const SkippedPictureSequence& sequence) {
@@ -69,29 +70,39 @@ bool Codable(const SkippedPictureSequence& sequence) {
 
 void Put(BitWriter& bits, Vlc vlc) { bits.Put(vlc.code, vlc.length); }
 
-void WritePictureHeader(BitWriter& bits, const SkippedPictureSequence& sequence, std::uint16_t temporalReference) {
-  bits.Put(kPictureStartCode32, 32); // picture_start_code
-  bits.Put(temporalReference, 10);   // temporal_reference
-  bits.Put(kPictureTypeP, 3);        // picture_coding_type '010'
-  bits.Put(0xFFFF, 16);              // vbv_delay: none stated
-  bits.Put(0, 1);                    // full_pel_forward_vector
-  // forward_f_code: '111' in 13818-2, where picture_coding_extension carries
-  // the f_codes; in 11172-2 the smallest range
-  bits.Put(sequence.mpeg2 ? 0x7 : kSmallestFCode, 3);
+void WritePictureHeader(BitWriter& bits, const SkippedPictureSequence& sequence, SkippedPictureKind kind,
+                        std::uint16_t temporalReference) {
+  const bool backward = kind == SkippedPictureKind::ShowsNext;
+  // f_codes: '111' in 13818-2, where picture_coding_extension carries them;
+  // in 11172-2 the smallest range
+  const std::uint8_t fCode = sequence.mpeg2 ? 0x7 : kSmallestFCode;
+  bits.Put(kPictureStartCode32, 32);                     // picture_start_code
+  bits.Put(temporalReference, 10);                       // temporal_reference
+  bits.Put(backward ? kPictureTypeB : kPictureTypeP, 3); // picture_coding_type '010' or '011'
+  bits.Put(0xFFFF, 16);                                  // vbv_delay: none stated
+  bits.Put(0, 1);                                        // full_pel_forward_vector
+  bits.Put(fCode, 3);                                    // forward_f_code
+  if (backward) {
+    bits.Put(0, 1);     // full_pel_backward_vector
+    bits.Put(fCode, 3); // backward_f_code
+  }
   bits.Put(0, 1);        // extra_bit_picture
   bits.AlignWithZeros(); // next_start_code
 }
 
-void WritePictureCodingExtension(BitWriter& bits, const SkippedPictureSequence& sequence,
+void WritePictureCodingExtension(BitWriter& bits, const SkippedPictureSequence& sequence, SkippedPictureKind kind,
                                  const SkippedPictureCoding& coding) {
+  const bool backward = kind == SkippedPictureKind::ShowsNext;
+  const std::uint8_t forwardFCode = backward ? kFCodeUnused : kSmallestFCode;
+  const std::uint8_t backwardFCode = backward ? kSmallestFCode : kFCodeUnused;
   const bool progressiveFrame = coding.progressiveFrame || sequence.progressiveSequence;
   const bool topFieldFirst = coding.topFieldFirst && !sequence.progressiveSequence;
   bits.Put(kExtensionStartCode32, 32);    // extension_start_code
   bits.Put(kPictureCodingExtensionId, 4); // extension_start_code_identifier
-  bits.Put(kSmallestFCode, 4);            // f_code[0][0], forward horizontal
-  bits.Put(kSmallestFCode, 4);            // f_code[0][1], forward vertical
-  bits.Put(kBackwardFCodeUnused, 4);      // f_code[1][0], backward horizontal
-  bits.Put(kBackwardFCodeUnused, 4);      // f_code[1][1], backward vertical
+  bits.Put(forwardFCode, 4);              // f_code[0][0], forward horizontal
+  bits.Put(forwardFCode, 4);              // f_code[0][1], forward vertical
+  bits.Put(backwardFCode, 4);             // f_code[1][0], backward horizontal
+  bits.Put(backwardFCode, 4);             // f_code[1][1], backward vertical
   bits.Put(0, 2);                         // intra_dc_precision: 8 bits, no intra macroblock
   bits.Put(kFrameStructure, 2);           // picture_structure
   bits.PutFlag(topFieldFirst);            // top_field_first
@@ -110,21 +121,24 @@ void WritePictureCodingExtension(BitWriter& bits, const SkippedPictureSequence& 
 
 // A macroblock increment columns on from the last one coded (the first of a
 // slice counts from the column before the picture), of the type "motion
-// compensated, not coded" with a zero forward motion vector. The predictors
-// are zero at that point, at the start of a slice and after skipped
-// macroblocks of a P-picture alike, so the motion_code of each component is 0.
-void WriteZeroVectorMacroblock(BitWriter& bits, unsigned increment) {
+// compensated, not coded" with a zero motion vector: forward in a P-picture,
+// backward in a B-picture. The predictors are zero at that point, at the
+// start of a slice and after skipped macroblocks of a P-picture alike (in a
+// B-picture skipped macroblocks keep the zero vector), so the motion_code of
+// each component is 0.
+void WriteZeroVectorMacroblock(BitWriter& bits, SkippedPictureKind kind, unsigned increment) {
   for (; increment > kLargestIncrement; increment -= kLargestIncrement)
     Put(bits, kMacroblockEscape);          // macroblock_escape
   Put(bits, kAddressIncrement[increment]); // macroblock_address_increment
-  Put(bits, kMotionCompensatedNotCoded);   // macroblock_type: macroblock_motion_forward, no pattern
+  // macroblock_type: macroblock_motion_forward (P) or macroblock_motion_backward (B), no pattern
+  Put(bits, kind == SkippedPictureKind::ShowsNext ? kBackwardNotCoded : kMotionCompensatedNotCoded);
   // no frame_motion_type (frame_pred_frame_dct), no dct_type and no
   // quantiser_scale_code (no coded block), no motion_vertical_field_select (frame prediction)
-  Put(bits, kZeroMotionCode); // motion_code[0][0][0] (11172-2: motion_horizontal_forward_code)
-  Put(bits, kZeroMotionCode); // motion_code[0][0][1] (11172-2: motion_vertical_forward_code)
+  Put(bits, kZeroMotionCode); // motion_code[s][0][0] (11172-2: motion_horizontal_*_code)
+  Put(bits, kZeroMotionCode); // motion_code[s][0][1] (11172-2: motion_vertical_*_code)
 }
 
-void WriteSlice(BitWriter& bits, const SkippedPictureSequence& sequence, unsigned row) {
+void WriteSlice(BitWriter& bits, const SkippedPictureSequence& sequence, SkippedPictureKind kind, unsigned row) {
   const bool extended = sequence.mpeg2 && sequence.verticalSize > kMaxUnextendedLines;
   const unsigned position = extended ? (row & ((1u << kSlicePositionBits) - 1)) + 1 : row + 1;
   bits.Put(kSliceStartCodeBase | position, 32); // slice_start_code: slice_vertical_position
@@ -133,20 +147,20 @@ void WriteSlice(BitWriter& bits, const SkippedPictureSequence& sequence, unsigne
   bits.Put(kQuantiserScaleCode, 5);         // quantiser_scale_code
   bits.Put(0, 1);                           // extra_bit_slice
   const unsigned columns = MacroblockColumns(sequence);
-  WriteZeroVectorMacroblock(bits, 1); // column 0
+  WriteZeroVectorMacroblock(bits, kind, 1); // column 0
   if (columns > 1)
-    WriteZeroVectorMacroblock(bits, columns - 1); // the last column, those between skipped
-  bits.AlignWithZeros();                          // next_start_code
+    WriteZeroVectorMacroblock(bits, kind, columns - 1); // the last column, those between skipped
+  bits.AlignWithZeros();                                // next_start_code
 }
 
-void WritePicture(BitWriter& bits, const SkippedPictureSequence& sequence, const SkippedPictureCoding& coding,
-                  std::uint16_t temporalReference) {
-  WritePictureHeader(bits, sequence, temporalReference);
+void WritePicture(BitWriter& bits, const SkippedPictureSequence& sequence, SkippedPictureKind kind,
+                  const SkippedPictureCoding& coding, std::uint16_t temporalReference) {
+  WritePictureHeader(bits, sequence, kind, temporalReference);
   if (sequence.mpeg2)
-    WritePictureCodingExtension(bits, sequence, coding);
+    WritePictureCodingExtension(bits, sequence, kind, coding);
   const unsigned rows = MacroblockRows(sequence);
   for (unsigned row = 0; row < rows; ++row)
-    WriteSlice(bits, sequence, row);
+    WriteSlice(bits, sequence, kind, row);
 }
 
 } // namespace
@@ -170,21 +184,22 @@ SkippedPictureCoding SkippedPictureCodingOf(const PictureCodingExtension& extens
   return SkippedPictureCoding{topFieldFirst, extension.qScaleType, extension.alternateScan, extension.progressiveFrame};
 }
 
-std::size_t SkippedPictureLength(const SkippedPictureSequence& sequence) {
+std::size_t SkippedPictureLength(const SkippedPictureSequence& sequence, SkippedPictureKind kind) {
   if (!Codable(sequence))
     return 0;
   BitWriter bits = BitWriter::Counting();
-  WritePicture(bits, sequence, SkippedPictureCoding{}, 0);
+  WritePicture(bits, sequence, kind, SkippedPictureCoding{}, 0);
   return bits.ByteCount();
 }
 
 std::size_t WriteSkippedPicture(const SkippedPictureSequence& sequence, const SkippedPictureCoding& coding,
-                                std::uint16_t temporalReference, std::span<std::uint8_t> dest) {
-  const std::size_t length = SkippedPictureLength(sequence);
+                                std::uint16_t temporalReference, std::span<std::uint8_t> dest,
+                                SkippedPictureKind kind) {
+  const std::size_t length = SkippedPictureLength(sequence, kind);
   if (length == 0 || temporalReference > kMaxTemporalReference || dest.size() < length)
     return 0;
   BitWriter bits(dest.first(length));
-  WritePicture(bits, sequence, coding, temporalReference);
+  WritePicture(bits, sequence, kind, coding, temporalReference);
   return bits.Overflowed() ? 0 : bits.ByteCount();
 }
 

@@ -29,6 +29,16 @@ namespace korvane::codec {
 // reference frame whether that frame was coded as one picture or as two field
 // pictures, so field pictures that repeat fields are not needed.
 
+// Which picture a skipped picture repeats: a P-picture repeats the last
+// anchor picture decoded, and goes where the next anchor picture would; a
+// B-picture with backward prediction shows the next anchor picture (the last
+// one decoded) once more before it, and goes among the B-pictures in front of
+// that anchor, to stand for one of them that was lost. Its macroblocks are
+// coded as "motion compensated backward, not coded" at both ends of each
+// slice, with a zero vector, and those between are skipped, which in a
+// B-picture keeps the macroblock type and vector of the one before.
+enum class SkippedPictureKind { RepeatsLast, ShowsNext };
+
 // What the sequence says of every picture in it.
 struct SkippedPictureSequence {
   std::uint32_t horizontalSize = 0; // horizontal_size, with horizontal_size_extension
@@ -62,7 +72,8 @@ SkippedPictureCoding SkippedPictureCodingOf(const PictureCodingExtension& extens
 // last slice; 0 when it cannot be coded: no size, a size beyond the fields
 // (16383, in 11172-2 4095 and 2800 lines, the most its slices can address), a
 // reserved chroma_format.
-std::size_t SkippedPictureLength(const SkippedPictureSequence& sequence);
+std::size_t SkippedPictureLength(const SkippedPictureSequence& sequence,
+                                 SkippedPictureKind kind = SkippedPictureKind::RepeatsLast);
 
 // Writes the picture (picture header, picture_coding_extension in 13818-2
 // video, the slices) to dest and answers its length, SkippedPictureLength;
@@ -70,6 +81,7 @@ std::size_t SkippedPictureLength(const SkippedPictureSequence& sequence);
 // fit its 10 bits, or when dest is shorter. The picture is byte-aligned and
 // holds no start code prefix but its own start codes.
 std::size_t WriteSkippedPicture(const SkippedPictureSequence& sequence, const SkippedPictureCoding& coding,
-                                std::uint16_t temporalReference, std::span<std::uint8_t> dest);
+                                std::uint16_t temporalReference, std::span<std::uint8_t> dest,
+                                SkippedPictureKind kind = SkippedPictureKind::RepeatsLast);
 
 } // namespace korvane::codec

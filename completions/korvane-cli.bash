@@ -31,7 +31,7 @@ _korvane_cli() {
   esac
   $split && return
 
-  local options="-o --output= -d --output-dir= -j --jobs= -n --no-clobber -q --quiet --m2v --format= --dvd-chapters= --no-faststart --demux --repair --no-repair --info --json -h --help --version --"
+  local options="-o --output= -d --output-dir= -j --jobs= -n --no-clobber -q --quiet -v --verbose --m2v --format= --dvd-chapters= --no-faststart --demux --repair --no-repair --info --json -h --help --version --"
   local word
   for word in "${words[@]:1:cword-1}"; do
     if [[ $word == -- ]]; then  # after "--" every word is an input

@@ -34,6 +34,15 @@ std::int64_t ClockJumpRule::Stamp(MendStream stream, std::int64_t stamp, std::op
   if (std::llabs(step) < kStepTicks)
     return stamp - offset;
 
+  // Bit 32 of a video time stamp is taken from the audio clock; around a new
+  // clock it may be taken from the old one first. A step of whole turns of
+  // 2^32 is that, not a jump of the clock.
+  if (stream == MendStream::Video)
+    if (const std::optional<std::int64_t> turns = Alike(step, 0); turns && *turns != 0) {
+      offset += *turns;
+      return stamp - offset;
+    }
+
   std::optional<Pending>& mine = m_pending[self];
   const std::optional<std::int64_t> turns = mine ? Alike(step, mine->step) : std::nullopt;
   if (turns) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace korvane::mending {
@@ -10,17 +11,20 @@ enum class MendStream { Video, Audio, Both };
 // on the outputs' time line (90 kHz ticks), bytes are offsets in the input.
 struct Mend {
   enum class Kind {
-    BytesSkipped,    // damaged bytes stepped over: amount bytes at byte
-    PacketsLost,     // the packet counter jumped: amount packets missing before byte
-    PacketRepeated,  // a packet recorded twice: the copy at byte dropped
-    AudioFilled,     // a gap of amount ticks at time filled with frames silent frames
-    AudioLeftOut,    // frames audio frames that overlap the audio before them left out
-    VideoGap,        // amount ticks of pictures lost before time; the gap stays
-    VideoFilled,     // in a stream without a clock: frames repeated pictures fill amount ticks
-    ClockJump,       // the clock stepped by amount ticks with nothing lost: closed at time
-    NewClock,        // the clock started again after lost data: closed at time
-    PicturesDropped, // frames pictures that cannot be placed after a break left out
+    BytesSkipped,     // damaged bytes stepped over: amount bytes at byte
+    PacketsLost,      // the packet counter jumped: amount packets missing before byte
+    PacketRepeated,   // a packet recorded twice: the copy at byte dropped
+    AudioFilled,      // a gap of amount ticks at time filled with frames silent frames
+    AudioLeftOut,     // frames audio frames that overlap the audio before them left out
+    VideoGap,         // amount ticks (frames pictures) of video lost from time; the gap stays
+    VideoFilled,      // in a stream without a clock: frames repeated pictures fill amount ticks
+    ClockJump,        // the clock stepped by amount ticks with nothing lost: closed at time
+    NewClock,         // the clock started again after lost data: closed at time
+    PicturesDropped,  // frames pictures that cannot be placed after a break left out
+    PictureDamaged,   // a picture that lost bytes at its end (slices); kept, decoders conceal it
+    AudioFrameBroken, // an audio frame whose header fails, left out at time (a silent frame fills it)
   };
+  static constexpr std::size_t kKinds = static_cast<std::size_t>(Kind::AudioFrameBroken) + 1;
   Kind kind = Kind::BytesSkipped;
   MendStream stream = MendStream::Both;
   std::uint64_t byte = 0;   // where in the input it was found

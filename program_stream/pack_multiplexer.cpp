@@ -237,6 +237,12 @@ void PackMultiplexer::WritePack(StreamKind kind) {
     else
       carriable = frontLeft;
   }
+  // A picture that begins in the packet is the one its times are for: the
+  // packet ends before another picture begins, which then gets times of its
+  // own in the next (audio frames after the first are placed by their
+  // length, as decoders do).
+  if (stamped && kind == StreamKind::Video)
+    carriable = std::min(carriable, frontLeft + (queue.TakenOfFront() == 0 ? 0 : stamped->size));
   if (stamped) {
     fields.pts = std::max<std::int64_t>(0, OnClock(stamped->pts));
     fields.dts = kind == StreamKind::Video ? std::max<std::int64_t>(0, OnClock(stamped->dts)) : codec::kNoTimeStamp;

@@ -13,6 +13,11 @@ constexpr std::size_t kVideoStampBytes = PVA_VIDEO_STAMP_SIZE;
 } // namespace
 
 void RecordingAnalyzer::Packet(const std::uint8_t* packet, std::size_t length, std::uint64_t offset) {
+  if (m_nextOffset && offset != *m_nextOffset && !m_plainEnd) {
+    m_plainEnd = m_audioPes;
+    m_plainEnd->End();
+  }
+  m_nextOffset = offset + length;
   if (length < PVA_HEADER_SIZE)
     return;
   const PvaPacketHeader header = PvaPacketHeader::Parse(packet);

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "codec/audio_pes_tracker.h"
 #include "pva/packet_reader.h"
@@ -17,6 +18,11 @@ namespace korvane::report {
 // tells what it holds: the video and audio formats, the time stamps, the
 // jumps in them, and the damage. One pass, a fixed amount of memory, nothing
 // allocated per packet.
+//
+// The damage is what the program stream conversion, which stops at a damaged
+// header, mends or leaves out: fed by a reader that steps over damaged bytes,
+// the analyzer takes the audio PES accounting as it stood where the first of
+// them began, where that conversion stops (or reads on otherwise).
 class RecordingAnalyzer {
 public:
   explicit RecordingAnalyzer(VideoScan videoScan = VideoScan::FormatAndPictures) : m_videoStream(videoScan) {}
@@ -41,6 +47,8 @@ private:
   TimeStampTrack m_videoTimes;
   TimeStampTrack m_audioTimes;
   Damage m_damage;
+  std::optional<std::uint64_t> m_nextOffset;        // where the packet after the last one begins
+  std::optional<codec::AudioPesTracker> m_plainEnd; // the audio PES accounting where bytes were first stepped over
 };
 
 } // namespace korvane::report

@@ -48,8 +48,9 @@ RecordingReport RecordingAnalyzer::Report() const {
   report.audio = {m_packets.audio, m_audioFrames.First(), m_audioFrames.Frames(), std::nullopt};
   report.otherPackets = m_packets.other;
   report.damage = m_damage;
-  report.damage.incompleteAudioPes = m_audioPes.IncompletePes();
-  report.damage.surplusAudioBytes = m_audioPes.SurplusBytes();
+  const codec::AudioPesTracker& audioPes = m_plainEnd ? *m_plainEnd : m_audioPes;
+  report.damage.incompleteAudioPes = audioPes.IncompletePes();
+  report.damage.surplusAudioBytes = audioPes.SurplusBytes();
 
   // The clock counts from the audio's first PTS; the video's first lies the
   // shorter way round from it.

@@ -61,9 +61,13 @@ RunResult RunAccessUnits(RunHost& host, const RunFile& inputFile, UnitOutput& ou
   progress.Start();
 
   const bool mend = policy == ReadPolicy::Resync;
+  // Lost video is filled where the output has no clock, and measured where
+  // it stays a gap.
   std::optional<streams::VideoGapFiller> videoFiller;
-  if (mend && !output.HasClock())
-    videoFiller.emplace(output.Sink(), result.mends);
+  if (mend)
+    videoFiller.emplace(output.Sink(), result.mends,
+                        output.HasClock() ? streams::VideoGapFiller::Mode::Measure
+                                          : streams::VideoGapFiller::Mode::Fill);
   streams::StreamDemultiplexer demultiplexer(videoFiller ? *videoFiller : output.Sink(),
                                              mend ? &result.mends : nullptr);
   PacketCounters counters;

@@ -53,7 +53,10 @@ std::size_t AudioFrameCutter::Hunt(const std::uint8_t* bytes, std::size_t size) 
 void AudioFrameCutter::HeaderComplete() {
   Frame& frame = m_current;
   const auto header = codec::ParseAudioFrameHeader(frame.bytes.data(), frame.have);
-  if (!Fits(header) && m_mend && m_inStep && m_lastHeader) {
+  // One broken header between good frames is a frame that lost its header;
+  // a second one right behind it says the stream is out of step, and the
+  // syncword is searched for again.
+  if (!Fits(header) && m_mend && m_inStep && m_lastHeader && !m_brokenBefore) {
     frame.header = *m_lastHeader;
     frame.length = m_lastHeader->frameLength;
     frame.stamp.reset();
@@ -62,6 +65,7 @@ void AudioFrameCutter::HeaderComplete() {
       m_mark.reset();
     }
     m_brokenFrame = true;
+    m_brokenBefore = true;
     return;
   }
   if (!Fits(header)) {
@@ -107,6 +111,9 @@ void AudioFrameCutter::FrameComplete() {
       m_basePts = m_current.stamp;
       m_samplesSinceBase = 0;
     }
+    if (m_basePts)
+      m_mend->Mended({mending::Mend::Kind::AudioFrameBroken, mending::MendStream::Audio, 0,
+                      *m_basePts + SamplesToTicks(m_samplesSinceBase, m_current.header.sampleRate), 0, 1});
     m_samplesSinceBase += m_current.header.samplesPerFrame;
     m_current.have = 0;
     m_current.length = 0;
@@ -127,8 +134,11 @@ void AudioFrameCutter::Emit(const Frame& frame) {
     m_basePts = frame.stamp;
     m_samplesSinceBase = 0;
   }
-  if (!m_basePts)
-    return; // no PTS to place it by
+  if (!m_basePts) {
+    ++m_untimed; // no PTS to place it by
+    return;
+  }
+  m_untimed = 0;
   const std::uint32_t rate = frame.header.sampleRate;
   AudioFrame unit;
   unit.bytes = {frame.bytes.data(), frame.length};
@@ -141,6 +151,7 @@ void AudioFrameCutter::Emit(const Frame& frame) {
   unit.duration = SamplesToTicks(frame.header.samplesPerFrame, rate);
   m_lastDuration = unit.duration;
   m_lastHeader = frame.header;
+  m_brokenBefore = false;
   m_samplesSinceBase += frame.header.samplesPerFrame;
   if (!m_first)
     m_first = frame.header;
@@ -152,10 +163,12 @@ std::optional<std::int64_t> AudioFrameCutter::EndOfFrames() const {
     return std::nullopt;
   // Frames begun but not handed on yet come before what is marked next.
   const std::int64_t pending = (m_haveCandidate ? 1 : 0) + (m_current.have > 0 ? 1 : 0);
-  return *m_lastPts + m_lastDuration * (1 + pending);
+  return *m_lastPts + m_lastDuration * (1 + pending + static_cast<std::int64_t>(m_untimed));
 }
 
 void AudioFrameCutter::Break() {
+  // The frames begun took their time, whether their bytes went or not.
+  m_untimed += (m_haveCandidate ? 1u : 0u) + (m_current.have > 0 ? 1u : 0u);
   LoseStep();
   m_basePts.reset();
   m_brokenFrame = false;
@@ -163,6 +176,7 @@ void AudioFrameCutter::Break() {
 
 void AudioFrameCutter::LoseStep() {
   m_brokenFrame = false;
+  m_brokenBefore = false;
   m_inStep = false;
   m_haveCandidate = false;
   m_current.have = 0;

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "codec/audio_header.h"
+#include "mending/mend.h"
 #include "streams/access_units.h"
 
 namespace korvane::streams {
@@ -35,13 +36,15 @@ public:
   void Mark(std::int64_t pts);
   // Bytes are missing before the next piece: the frame being cut is lost.
   void LoseStep();
-  // Where the frames handed on so far, and those begun, end; none before the
-  // first frame.
+  // Where the frames handed on so far, those begun, and those that came
+  // after lost bytes without a time to go by end; none before the first
+  // frame.
   std::optional<std::int64_t> EndOfFrames() const;
   // Mending: a frame whose header fails where the stream is in step takes the
   // length of the frame before and goes, its time kept for the frames after
-  // it; after lost bytes (Break) no frame is timed until the next PTS.
-  void Mend() { m_mend = true; }
+  // it, and the listener hears of it; after lost bytes (Break) no frame is
+  // timed until the next PTS.
+  void Mend(mending::MendListener& listener) { m_mend = &listener; }
   void Break();
 
   // Longer frames than the ISO/IEC 11172-3 and 13818-3 ones do not occur.
@@ -68,14 +71,16 @@ private:
   Frame m_candidate; // a whole frame found by its syncword, awaiting the next header
   bool m_haveCandidate = false;
   bool m_inStep = false;
-  bool m_mend = false;
+  mending::MendListener* m_mend = nullptr;
   bool m_brokenFrame = false;                     // m_current is a frame whose header failed, passed over by its length
+  bool m_brokenBefore = false;                    // the frame before was one, no good frame since
   std::optional<codec::AudioFrameHeader> m_first; // of the first frame handed on
 
   std::optional<std::int64_t> m_mark; // a PTS whose frame has not begun yet
   std::optional<std::int64_t> m_basePts;
   std::uint64_t m_samplesSinceBase = 0;
   std::optional<std::int64_t> m_lastPts; // of the frame handed on last
+  std::uint64_t m_untimed = 0;           // frames since then that had no time to go by (after a Break)
   std::int64_t m_lastDuration = 0;
   std::optional<codec::AudioFrameHeader> m_lastHeader;
 };

@@ -158,6 +158,7 @@ void PictureCutter::CutAt(std::size_t prefix) {
 
 void PictureCutter::Lose() {
   Scan(true);
+  m_cut.lostEnd = true;
   CutAt(m_fill);
   m_scan = 2;
   m_body = true;

@@ -22,6 +22,7 @@ struct CutPicture {
   codec::PictureHeader header;
   std::optional<std::int64_t> pts; // from the time stamp that applies to it
   bool afterLoss = false;          // bytes right before it were lost
+  bool lostEnd = false;            // bytes at its end were lost (slices)
 };
 
 class CutPictureListener {

@@ -43,19 +43,50 @@ std::int64_t PictureSequencer::Frames(std::int64_t count) const {
 }
 
 void PictureSequencer::Cut(const CutPicture& cut) {
-  if (cut.afterLoss)
-    m_started = false;
-  std::optional<std::int64_t> restart;
   if (!cut.sequenceHeader.empty())
     if (const auto format = FormatOf(cut.sequenceHeader))
       m_frameRate = format->frameRate;
-  const std::optional<std::int64_t> pts = PresentationTime(cut);
-  if (!pts)
+  if (m_held) {
+    // The picture after it in its group, with a time stamp of its own,
+    // places it by their temporal_references.
+    CutPicture held = m_held->cut;
+    held.bytes = m_held->bytes;
+    held.sequenceHeader = m_held->sequenceHeader;
+    if (cut.pts && !cut.groupOfPictures && !cut.afterLoss)
+      held.pts = *cut.pts - Frames(ReferenceStep(cut.header.temporalReference, held.header.temporalReference));
+    Sequence(held);
+    m_held.reset();
+  }
+  // A group's first picture without a time stamp is placed from the end of
+  // the group before, which is known only when that group was seen from its
+  // start; else it waits for the next picture.
+  if (!cut.pts && cut.groupOfPictures && !m_groupSeenWhole && !cut.afterLoss) {
+    m_held.emplace();
+    m_held->cut = cut;
+    m_held->bytes.assign(cut.bytes.begin(), cut.bytes.end());
+    m_held->sequenceHeader.assign(cut.sequenceHeader.begin(), cut.sequenceHeader.end());
     return;
+  }
+  Sequence(cut);
+}
+
+void PictureSequencer::Sequence(const CutPicture& cut) {
+  if (cut.afterLoss)
+    m_started = false;
+  std::optional<std::int64_t> restart;
+  const std::optional<std::int64_t> pts = PresentationTime(cut);
+  if (!pts) {
+    LeftOut();
+    return;
+  }
   if (m_started) {
-    if (IsLeadingPicture(cut))
+    if (IsLeadingPicture(cut)) {
+      if (m_restartAfterLoss)
+        LeftOut();
       return;
+    }
   } else if (!Start(cut, *pts)) {
+    LeftOut();
     return;
   } else {
     restart = m_restartShown;
@@ -67,7 +98,18 @@ void PictureSequencer::Cut(const CutPicture& cut) {
   picture.pts = *pts;
   picture.dts = DecodeTime(cut, picture.pts);
   picture.restartShownPts = restart;
+  m_latestShown = m_latestShown ? std::max(*m_latestShown, picture.pts) : picture.pts;
+  if (m_mends && cut.lostEnd)
+    m_mends->Mended({mending::Mend::Kind::PictureDamaged, mending::MendStream::Video, 0, picture.pts, 0, 1});
   m_queue.TakePicture(picture);
+}
+
+// A picture not handed on once the output has begun: it came after lost bytes
+// and cannot be placed or decoded.
+void PictureSequencer::LeftOut() {
+  if (m_mends && m_everStarted)
+    m_mends->Mended({mending::Mend::Kind::PicturesDropped, mending::MendStream::Video, 0,
+                     m_latestShown.value_or(0) + Frames(1), 0, 1});
 }
 
 std::optional<std::int64_t> PictureSequencer::PresentationTime(const CutPicture& cut) {
@@ -82,6 +124,7 @@ std::optional<std::int64_t> PictureSequencer::PresentationTime(const CutPicture&
     }
     m_groupLatest.reset();
     m_lossInGroup = false;
+    m_groupSeenWhole = true;
   }
   m_lossInGroup = m_lossInGroup || (m_clock && cut.afterLoss);
   const std::uint16_t reference = cut.header.temporalReference;
@@ -130,6 +173,8 @@ bool PictureSequencer::Start(const CutPicture& cut, std::int64_t pts) {
   m_anchorBeforePts.reset();
   m_sequenceHeader.assign(cut.sequenceHeader.begin(), cut.sequenceHeader.end());
   m_started = true;
+  m_restartAfterLoss = m_everStarted;
+  m_everStarted = true;
   m_queue.VideoStarts({*format, m_sequenceHeader}, firstShown);
   return true;
 }

@@ -14,10 +14,10 @@ constexpr std::size_t kVideoStampBytes = PVA_VIDEO_STAMP_SIZE;
 StreamDemultiplexer::StreamDemultiplexer(AccessUnitSink& sink, mending::MendListener* mend, std::size_t pictureCapacity)
     : m_gate(sink), m_clock(mend ? std::make_unique<mending::ClockJumpRule>(*mend) : nullptr),
       m_audioFiller(mend ? std::make_unique<streams::AudioGapFiller>(m_gate, *mend) : nullptr),
-      m_sequencer(m_gate, m_clock.get()), m_pictures(m_sequencer, pictureCapacity),
+      m_sequencer(m_gate, m_clock.get(), mend), m_pictures(m_sequencer, pictureCapacity),
       m_audioFrames(m_audioFiller ? static_cast<AudioFrameQueue&>(*m_audioFiller) : m_gate) {
   if (mend)
-    m_audioFrames.Mend();
+    m_audioFrames.Mend(*mend);
 }
 
 void StreamDemultiplexer::Lose(std::uint8_t streamId) {

@@ -64,6 +64,52 @@ std::int64_t VideoGapFiller::Period() const {
 }
 
 void VideoGapFiller::WritePicture(const streams::Picture& picture) {
+  if (m_mode == Mode::Measure) {
+    Place(picture);
+    return;
+  }
+  if (m_held)
+    ReleaseHeld(picture.restartShownPts.has_value());
+  else if (picture.restartShownPts)
+    FillInFrontOfAnchor();
+  if (picture.codingType == codec::kPictureTypeB) {
+    Place(picture);
+    return;
+  }
+  // An anchor picture is shown after the B-pictures that follow it; it waits
+  // for the next picture to tell whether they were lost with the data.
+  m_heldBytes.assign(picture.bytes.begin(), picture.bytes.end());
+  m_held = picture;
+}
+
+// Where the recording ends, nothing follows the last pictures to keep in step
+// with: they go as they are.
+void VideoGapFiller::End() {
+  if (m_held)
+    ReleaseHeld(false);
+  m_next.End();
+}
+
+// The held anchor picture goes on. When the data after it was lost, so were
+// the B-pictures shown right before it: without a clock it would be shown in
+// their place, early. Pictures that repeat the one shown before take their
+// place in front of it (a decoder predicts the anchor from them as from the
+// picture they repeat).
+void VideoGapFiller::ReleaseHeld(bool lossAfter) {
+  streams::Picture held = *m_held;
+  held.bytes = m_heldBytes;
+  m_held.reset();
+  const std::int64_t period = Period();
+  if (lossAfter && !held.restartShownPts && m_latestShown && period > 0) {
+    const std::int64_t missing = held.pts - *m_latestShown - period;
+    if (missing >= period / 2 && missing <= kMaxFilledTicks)
+      Fill(*m_latestShown + period,
+           static_cast<std::uint64_t>(std::llround(static_cast<double>(missing) / static_cast<double>(period))));
+  }
+  Place(held);
+}
+
+void VideoGapFiller::Place(const streams::Picture& picture) {
   // A stream without a clock shows its pictures one frame period apart: the
   // picture that starts again is shown at its time when as many pictures
   // stand in front of it as frame periods lie between it and the first.
@@ -74,16 +120,32 @@ void VideoGapFiller::WritePicture(const streams::Picture& picture) {
     if (gap >= period / 2 && gap <= kMaxFilledTicks) {
       const auto count =
           static_cast<std::uint64_t>(std::llround(static_cast<double>(gap) / static_cast<double>(period)));
-      Fill(*m_latestShown + period, count);
+      if (m_mode == Mode::Fill) {
+        Fill(*m_latestShown + period, count);
+      } else if (count > 0) {
+        // Counted as if filled, so that the next gap is measured from here.
+        m_written += count;
+        m_listener.Mended({mending::Mend::Kind::VideoGap, mending::MendStream::Video, 0, *m_latestShown + period,
+                           static_cast<std::int64_t>(count) * period, count});
+      }
     }
   }
   if (!m_firstShown)
     m_firstShown = picture.restartShownPts.value_or(picture.pts);
   ++m_written;
+  if (m_mode == Mode::Measure) {
+    m_latestShown = m_latestShown ? std::max(*m_latestShown, picture.pts) : picture.pts;
+    m_next.WritePicture(picture);
+    return;
+  }
+  std::uint16_t bReference = 0;
   if (picture.codingType != codec::kPictureTypeB) {
     std::optional<codec::PictureCodingExtension> extension;
     ReadPicture(picture.bytes, m_anchorReference, extension);
     m_coding = extension ? codec::SkippedPictureCodingOf(*extension) : codec::SkippedPictureCoding{};
+  } else {
+    std::optional<codec::PictureCodingExtension> extension;
+    ReadPicture(picture.bytes, bReference, extension);
   }
   // Decode times rise across the pictures made here too.
   streams::Picture placed = picture;
@@ -92,7 +154,51 @@ void VideoGapFiller::WritePicture(const streams::Picture& picture) {
   placed.pts = std::max(placed.pts, placed.dts);
   m_latestShown = m_latestShown ? std::max(*m_latestShown, placed.pts) : placed.pts;
   m_lastDts = placed.dts;
+  if (picture.codingType != codec::kPictureTypeB) {
+    m_anchorShown = placed.pts;
+    m_latestB.reset();
+  } else if (!m_latestB || placed.pts > *m_latestB) {
+    m_latestB = placed.pts;
+    m_latestBReference = bReference;
+  }
   m_next.WritePicture(placed);
+}
+
+// Data was lost after some of the B-pictures shown in front of the last
+// anchor picture came: the last of them went, and without a clock the
+// anchor would be shown in their place. B-pictures that show the anchor take
+// it (they go where the lost ones went, in front of the anchor).
+void VideoGapFiller::FillInFrontOfAnchor() {
+  const std::int64_t period = Period();
+  if (!m_latestB || !m_anchorShown || period <= 0 || !m_sequence)
+    return;
+  const std::int64_t missing = *m_anchorShown - *m_latestB - period;
+  m_latestB.reset();
+  if (missing < period / 2 || missing > kMaxFilledTicks)
+    return;
+  const auto count =
+      static_cast<std::uint64_t>(std::llround(static_cast<double>(missing) / static_cast<double>(period)));
+  constexpr auto kind = codec::SkippedPictureKind::ShowsNext;
+  m_bPicture.resize(codec::SkippedPictureLength(*m_sequence, kind));
+  const std::int64_t from = *m_anchorShown - static_cast<std::int64_t>(count) * period;
+  std::uint64_t made = 0;
+  for (; made < count; ++made) {
+    const auto reference = static_cast<std::uint16_t>((m_latestBReference + 1 + made) % 1024);
+    if (m_bPicture.empty() || codec::WriteSkippedPicture(*m_sequence, m_coding, reference, m_bPicture, kind) == 0)
+      break;
+    streams::Picture skipped;
+    skipped.bytes = m_bPicture;
+    skipped.codingType = codec::kPictureTypeB;
+    skipped.pts = from + static_cast<std::int64_t>(made) * period;
+    skipped.dts = std::max(m_lastDts + 1, skipped.pts);
+    skipped.pts = skipped.dts;
+    m_lastDts = skipped.dts;
+    ++m_written;
+    m_next.WritePicture(skipped);
+  }
+  if (made > 0)
+    m_listener.Mended({mending::Mend::Kind::VideoFilled, mending::MendStream::Video, 0, from,
+                       static_cast<std::int64_t>(made) * period, made});
 }
 
 void VideoGapFiller::Fill(std::int64_t from, std::uint64_t count) {

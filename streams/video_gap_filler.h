@@ -16,25 +16,40 @@ namespace korvane::streams {
 // lost bytes later than the pictures before them end, the missing frames are
 // filled with P-pictures whose macroblocks are all skipped (skipped_picture.h),
 // each repeating the last picture decoded, so that every picture after the
-// gap is shown at its source time counted from the start.
+// gap is shown at its source time counted from the start; where the
+// B-pictures shown right before an anchor picture went with lost data, such
+// pictures take their place in front of it; where only the last of them
+// went, B-pictures that show the anchor picture take their place. Each anchor picture is held (a
+// copy, at most one picture) until the next picture comes.
+//
+// In an output with a clock the gap stays a gap: the filler only measures it,
+// the same way, and tells the listener (VideoGap); the pictures pass as they
+// come.
 class VideoGapFiller final : public streams::AccessUnitSink {
 public:
-  VideoGapFiller(streams::AccessUnitSink& next, mending::MendListener& listener) : m_next(next), m_listener(listener) {}
+  enum class Mode { Fill, Measure };
+
+  VideoGapFiller(streams::AccessUnitSink& next, mending::MendListener& listener, Mode mode = Mode::Fill)
+      : m_next(next), m_listener(listener), m_mode(mode) {}
 
   void Begin(const streams::StreamSet& streams) override;
   void WritePicture(const streams::Picture& picture) override;
   void WriteAudioFrame(const streams::AudioFrame& frame) override { m_next.WriteAudioFrame(frame); }
-  void End() override { m_next.End(); }
+  void End() override;
 
   // Longer gaps are not filled: the frames after them keep their time.
   static constexpr std::int64_t kMaxFilledTicks = std::int64_t{60} * 90000;
 
 private:
+  void ReleaseHeld(bool lossAfter);
+  void FillInFrontOfAnchor();
+  void Place(const streams::Picture& picture);
   void Fill(std::int64_t from, std::uint64_t count);
   std::int64_t Period() const;
 
   streams::AccessUnitSink& m_next;
   mending::MendListener& m_listener;
+  Mode m_mode;
   std::optional<codec::SkippedPictureSequence> m_sequence;
   codec::FrameRate m_frameRate;
   codec::SkippedPictureCoding m_coding; // of the last anchor picture
@@ -43,7 +58,14 @@ private:
   std::optional<std::int64_t> m_firstShown; // of the stream
   std::uint64_t m_written = 0;              // pictures, those made here included
   std::int64_t m_lastDts = 0;
-  std::vector<std::uint8_t> m_picture; // the skipped picture, made once
+  std::vector<std::uint8_t> m_picture;       // the skipped picture, made once
+  std::optional<std::int64_t> m_anchorShown; // the time of the last anchor picture written
+  std::optional<std::int64_t> m_latestB;     // of the B-pictures written after it, the latest shown
+  std::uint16_t m_latestBReference = 0;      // and its temporal_reference
+  std::vector<std::uint8_t> m_bPicture;      // the skipped B-picture
+  // The latest anchor picture, held until the next picture (Fill only).
+  std::optional<streams::Picture> m_held;
+  std::vector<std::uint8_t> m_heldBytes;
 };
 
 } // namespace korvane::streams

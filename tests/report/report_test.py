@@ -10,6 +10,7 @@ from __future__ import annotations
 
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -217,6 +218,13 @@ class ConversionLine(unittest.TestCase):
                     output = WORK / f"{name}{'.m2v' if mode else '.mpg'}"
                     done = run_cli(*mode, "-o", str(output), str(recording))
                     self.assertEqual(done.returncode, 1 if account["format_error_at"] else 0, done.stderr)
+                    if account["format_error_at"]:
+                        # --info reads on over the damage; the stopped conversion's duration is
+                        # that of what it converted, the part before it.
+                        stopped = re.search(r"; ([\d.]+) s$", done.stderr.splitlines()[-1])
+                        self.assertIsNotNone(stopped, done.stderr)
+                        self.assertLess(float(stopped.group(1)), float(readable["duration"].split()[0]))
+                        continue
                     self.assertTrue(done.stderr.splitlines()[-1].endswith("; " + findings), done.stderr)
 
 

@@ -142,7 +142,8 @@ def check_audio(failures: Failures, audio: list[dict], source: list[dict], first
     failures.check(hashes[first:first + len(ours)] == ours and (truncated or first + len(ours) == len(hashes)),
                    "the audio frames are not a run of the source's frames up to its last")
     start, length = audio[0]["pts"], audio[0]["duration"] or 0
-    failures.check(start + length > first_shown + TOLERANCE / 2,
+    # Overlapping by a few ticks is overlapping: the tolerance covers the container's rounding only.
+    failures.check(start + length > first_shown - TOLERANCE / 2,
                    f"the first audio frame ({start:.4f} s) ends before the first picture shown ({first_shown:.4f} s)")
     failures.check(start <= first_shown + TOLERANCE or first == 0 or source[first - 1]["hash"] not in ours,
                    f"the first audio frame ({start:.4f} s) begins after the first picture shown ({first_shown:.4f} s)")

@@ -1,7 +1,9 @@
 """One row of the mending table: a recording with one kind of planted damage (planted_damage.py),
 converted by korvane-cli into one mending output and checked frame by frame (frame_sync.py): every
-frame that survived is at its source time within half a frame in both streams, and the result line
-names what the record says was planted.
+frame that survived is at its source time within half a frame in both streams, the result line
+names what the record says was planted, and the counts of `--info --json` equal the record's: the
+packets lost per stream, the damaged bytes skipped and where, the packets recorded twice, the clock
+jumps.
 
   check_mending.py --cli korvane-cli --truth pal.truth.json --recording rec.pva --record rec.damage.json \\
                    --output mkv|mp4|ts|demux|ps|dvd
@@ -21,6 +23,7 @@ from pathlib import Path
 import check_container as cc
 import check_dvd
 import frame_sync
+import pva_format
 
 FLAGS = {"mkv": ["--format", "mkv"], "mp4": ["--format", "mp4"], "ts": ["--format", "ts"], "demux": ["--demux"],
          "ps": ["--repair"], "dvd": ["--format", "dvd", "--dvd-chapters", "0"]}
@@ -92,6 +95,44 @@ def report_failures(line: str, record: dict) -> list[str]:
     return failures
 
 
+def expected_lost_packets(record: dict, recording: bytes) -> dict[str, int]:
+    """Packets per stream that the counters show missing: those the recorder lost (the counter
+    jumps planted) and those whose header the reader never gets to, stepped over or swallowed
+    by a packet before it that announced too much."""
+    delivered = {at for at, _ in pva_format.read_resyncing(recording).packets}
+    lost = {s: sum(j["missing"] for j in record["counter_jumps"][s]) for s in ("video", "audio")}
+    for packet in record["reader"]["packets_not_whole"]:
+        if packet["byte"] not in delivered:
+            lost[packet["stream"]] += 1
+    return lost
+
+
+def info_failures(cli: str, recording: Path, record: dict) -> list[str]:
+    """Where the report's counts differ from what the record says was planted."""
+    run = subprocess.run([cli, "--info", "--json", str(recording)], capture_output=True, text=True)
+    if run.returncode != 0:
+        return [f"--info exited {run.returncode}: {run.stderr.strip()}"]
+    mends = json.loads(run.stdout)[0]["mends"]
+    failures = []
+    lost = expected_lost_packets(record, recording.read_bytes())
+    for stream in ("video", "audio"):
+        if mends[stream]["packets_lost"] != lost[stream]:
+            failures.append(f"--info: {mends[stream]['packets_lost']} {stream} packets lost, {lost[stream]} planted")
+        duplicated = record["packets"][stream]["duplicated"]
+        if mends[stream]["packets_repeated"] != duplicated:
+            failures.append(f"--info: {mends[stream]['packets_repeated']} {stream} packets recorded twice, "
+                            f"{duplicated} planted")
+    skipped = [[m["byte"], m["bytes"]] for m in mends["list"] if m["kind"] == "bytes_skipped"]
+    if skipped != record["reader"]["skipped"]:
+        failures.append(f"--info: damaged bytes skipped {skipped}, planted {record['reader']['skipped']}")
+    if mends["bytes_skipped"] != sum(n for _, n in record["reader"]["skipped"]):
+        failures.append(f"--info: {mends['bytes_skipped']} damaged bytes in all, planted otherwise")
+    jumps = 1 if record["clock"] else 0
+    if mends["clock_jumps"] != jumps:
+        failures.append(f"--info: {mends['clock_jumps']} clock jumps, {jumps} planted")
+    return failures
+
+
 def main() -> int:
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--cli", required=True)
@@ -106,7 +147,8 @@ def main() -> int:
     report = frame_sync.check_file(json.loads(args.truth.read_text()), target, None,
                                    float(delay.group(1)) if delay else 0.0, None,
                                    frame_sync.lost_from_record(record), [], True)
-    failures = ([] if report.ok else [str(f) for f in report.failures]) + report_failures(line, record)
+    failures = ([] if report.ok else [str(f) for f in report.failures]) + report_failures(line, record) + \
+        info_failures(args.cli, args.recording, record)
     if args.output == "dvd":
         failures += dvd_failures(target)
     print(line)

@@ -511,6 +511,27 @@ class KorvaneOutputs(unittest.TestCase):
         self.assertGreaterEqual(abs(expected), 5, "a delay whose sign matters")
         self.assertLessEqual(abs(printed - expected), 1, f"printed {printed} ms, the source {expected:.3f} ms")
 
+class KorvaneNtscStart(unittest.TestCase):
+    """An NTSC recording whose first group to show has an I-picture without a time stamp, after a
+    group seen only from its last pictures on: the I-picture is placed from the picture after it,
+    not from where the group before seemed to end (one frame early)."""
+
+    def test_the_first_i_picture_without_a_time_stamp_is_at_its_time(self):
+        with tempfile.TemporaryDirectory() as folder:
+            work = Path(folder)
+            source, known = work / "ntsc.mpg", work / "ntsc.truth.json"
+            subprocess.run([sys.executable, str(TOOLS / "encode_source.py"), "ntsc", SECONDS, str(source), "--unique",
+                            "--truth", str(known)], check=True)
+            recording, output = work / "ntsc.pva", work / "ntsc.mkv"
+            subprocess.run([sys.executable, str(TOOLS / "pva_writer.py"), str(source), str(recording), "--seed", "2"],
+                           check=True)
+            done = subprocess.run([CLI, "-q", "-o", str(output), str(recording)], capture_output=True, text=True,
+                                  stdin=subprocess.DEVNULL)
+            self.assertEqual(done.returncode, 0, done.stderr)
+            report = frame_sync.check_file(json.loads(known.read_text()), output, expect=EVERY_EXPECTATION)
+            self.assertTrue(report.ok, frame_sync.describe(report))
+
+
 if __name__ == "__main__":
     if sys.argv[1:] == ["--make-source"]:
         make_source()

@@ -117,8 +117,11 @@ TEST(AudioDamageCrossCheck, ReportCountsWhatTheConversionMends) {
         SeenInTheProgramStream(test::MuxerDriver::Convert(recording.packets), recording.audioBytesTaken);
 
     report::RecordingAnalyzer analyzer;
-    for (const Bytes& packet : recording.packets)
-      analyzer.Packet(packet.data(), packet.size(), 0);
+    std::uint64_t offset = 0; // one packet after the other, as a reader hands them on
+    for (const Bytes& packet : recording.packets) {
+      analyzer.Packet(packet.data(), packet.size(), offset);
+      offset += packet.size();
+    }
     analyzer.InputEnded({});
     const report::Damage damage = analyzer.Report().damage;
     EXPECT_EQ(damage.incompleteAudioPes, converted.incompletePes);

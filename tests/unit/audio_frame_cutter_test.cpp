@@ -84,5 +84,68 @@ TEST(AudioFrameCutterTest, AFrameWithBytesMissingIsLeftOut) {
   EXPECT_EQ(recorder.frames[1].pts, 9000 + 3 * kMp2FrameTicks);
 }
 
+// After lost bytes the frames have no time until the next PTS, but they
+// took their time all the same: where the frames end counts them, and the
+// one cut short by the loss, so that a new clock is closed behind them.
+TEST(AudioFrameCutterTest, FramesWithoutATimeAfterABreakCountWhereTheFramesEnd) {
+  FrameRecorder recorder;
+  AudioFrameCutter cutter(recorder);
+  cutter.Mark(9000);
+  const Bytes before = Concat({Mp2Frame(1), Mp2Frame(2), Mp2Frame(3)});
+  cutter.Feed(before.data(), 2 * 576 + 100); // frame 3 begun
+  cutter.Break();
+  const Bytes after = Concat({Mp2Frame(4), Mp2Frame(5)});
+  cutter.Feed(after.data(), after.size()); // no PTS: frame 4 goes untimed, frame 5 waits for a header
+  ASSERT_EQ(recorder.frames.size(), 2u);
+  ASSERT_TRUE(cutter.EndOfFrames());
+  EXPECT_EQ(*cutter.EndOfFrames(), 9000 + 5 * kMp2FrameTicks);
+}
+
+class MendLog final : public mending::MendListener {
+public:
+  void Mended(const mending::Mend& mend) override { mends.push_back(mend); }
+  std::vector<mending::Mend> mends;
+};
+
+// Mending passes one broken header over by the length of the frame before; a
+// stream that is out of step (bytes dropped in front of the cutter's back)
+// breaks every header after, and the cutter must search the syncword again
+// rather than pass all of them over.
+TEST(AudioFrameCutterTest, MendingPassesOneBrokenHeaderOverAndFindsAStreamOutOfStepAgain) {
+  struct Case {
+    const char* what;
+    Bytes stream;
+    std::size_t frames; // handed on
+    std::size_t broken; // told as broken
+    Bytes last;
+  };
+  Bytes brokenHeader = Mp2Frame(3);
+  brokenHeader[2] = 0xF0; // bitrate_index 1111
+  const Bytes frame3 = Mp2Frame(3);
+  const Bytes outOfStep(frame3.begin() + 100, frame3.end()); // its first 100 bytes dropped
+  const std::vector<Case> cases = {
+      {"a broken header", Concat({Mp2Frame(1), Mp2Frame(2), brokenHeader, Mp2Frame(4), Mp2Frame(5)}), 4, 1,
+       Mp2Frame(5)},
+      {"out of step", Concat({Mp2Frame(1), Mp2Frame(2), outOfStep, Mp2Frame(4), Mp2Frame(5), Mp2Frame(6), Mp2Frame(7)}),
+       5, 1, Mp2Frame(7)},
+  };
+  for (const Case& c : cases) {
+    FrameRecorder recorder;
+    MendLog log;
+    AudioFrameCutter cutter(recorder);
+    cutter.Mend(log);
+    cutter.Mark(9000);
+    cutter.Feed(c.stream.data(), c.stream.size());
+    const Bytes tail = Mp2Frame(8); // the next header lets the last frame go
+    cutter.Feed(tail.data(), 4);
+    EXPECT_EQ(recorder.frames.size(), c.frames) << c.what;
+    ASSERT_FALSE(recorder.frames.empty()) << c.what;
+    EXPECT_EQ(recorder.frames.back().bytes, c.last) << c.what;
+    EXPECT_EQ(log.mends.size(), c.broken) << c.what;
+    for (const mending::Mend& mend : log.mends)
+      EXPECT_EQ(mend.kind, mending::Mend::Kind::AudioFrameBroken) << c.what;
+  }
+}
+
 } // namespace
 } // namespace korvane::streams

@@ -1,4 +1,4 @@
-// The audio gap filler and the clock-jump rule, as tables of time stamps.
+// The audio gap filler and the clock-jump rule, as tables of time stamps; the tally of mends.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -7,6 +7,7 @@
 
 #include "codec/audio_header.h"
 #include "mending/clock_jump_rule.h"
+#include "mending/mend_tally.h"
 #include "streams/audio_gap_filler.h"
 
 namespace korvane::mending {
@@ -120,6 +121,7 @@ TEST(ClockJumpRule, ClosesJumpsAndKeepsGaps) {
   constexpr auto A = MendStream::Audio;
   constexpr auto V = MendStream::Video;
   constexpr std::int64_t h = 3600 * kSecond;
+  constexpr std::int64_t turn = std::int64_t{1} << 32; // video stamps carry 32 bits
   const std::vector<ClockCase> cases = {
       {"steps within the tolerance pass", {{A, 100, 90, false, 100}, {V, 5000, 4000, false, 5000}}, {}},
       {"an hour forward, counters continuous: both streams close it alike",
@@ -146,6 +148,13 @@ TEST(ClockJumpRule, ClosesJumpsAndKeepsGaps) {
       {"a step that is no jump's half is a jump of its own",
        {{A, h, 0, false, 0}, {V, 10 * kSecond, 0, false, 0}},
        {Mend::Kind::ClockJump, Mend::Kind::ClockJump}},
+      // A new clock: the video's first stamp after it took bit 32 from the old
+      // audio clock, its next from the new one; a turn of 2^32 is no jump.
+      {"video stamps a turn of 2^32 apart around a new clock",
+       {{A, 3 * h, 50 * kSecond, true, 50 * kSecond},
+        {V, 3 * h + kSecond - turn, 51 * kSecond, true, 51 * kSecond},
+        {V, 3 * h + 2 * kSecond, 52 * kSecond, false, 52 * kSecond}},
+       {Mend::Kind::NewClock}},
   };
   for (const ClockCase& c : cases) {
     MendLog log;
@@ -159,6 +168,37 @@ TEST(ClockJumpRule, ClosesJumpsAndKeepsGaps) {
       kinds.push_back(mend.kind);
     EXPECT_EQ(kinds, c.mends) << c.name;
   }
+}
+
+} // namespace
+} // namespace korvane::mending
+
+namespace korvane::mending {
+namespace {
+
+// The tally keeps the first kMaxKept records; its sums and the count of each
+// kind go on past them, so that "(and N more)" counts every mend, and mends
+// that go on one before them are one record whether it was kept or not.
+TEST(MendTally, CountsEveryMendPastTheRecordsKept) {
+  MendTally tally;
+  const std::size_t lost = MendTally::kMaxKept + 5;
+  for (std::size_t i = 0; i < lost; ++i)
+    tally.Mended({Mend::Kind::PacketsLost, MendStream::Video, 1000 * i, 0, 2, 0});
+  // Overlapping audio past the cut: three frames one after the other are one record.
+  for (std::int64_t frame = 0; frame < 3; ++frame)
+    tally.Mended({Mend::Kind::AudioLeftOut, MendStream::Audio, 0, 90000 + frame * 2160, 2160, 1});
+  tally.Mended({Mend::Kind::ClockJump, MendStream::Both, 0, 180000, 90000 * 3600, 0});
+
+  EXPECT_EQ(tally.Records().size(), MendTally::kMaxKept);
+  EXPECT_TRUE(tally.RecordsCut());
+  EXPECT_EQ(tally.Count(Mend::Kind::PacketsLost), lost);
+  EXPECT_EQ(tally.Count(Mend::Kind::AudioLeftOut), 1u);
+  EXPECT_EQ(tally.Count(Mend::Kind::ClockJump), 1u);
+  EXPECT_EQ(tally.Count(), lost + 2);
+  EXPECT_EQ(tally.Of(MendStream::Video).packetsLost, 2 * lost);
+  EXPECT_EQ(tally.Of(MendStream::Audio).framesLeftOut, 3u);
+  EXPECT_EQ(tally.Of(MendStream::Both).clockJumps, 1u);
+  EXPECT_EQ(tally.Records().back().kind, Mend::Kind::PacketsLost) << "nothing past the cut changes the records kept";
 }
 
 } // namespace

@@ -206,6 +206,41 @@ TEST(PackMultiplexerTest, TheClockBeginsTheStartDelayBeforeTheEarliestFirstUnit)
   EXPECT_EQ(packs[0].pes[0].dts, settings.startDelay);
 }
 
+// Small pictures (one that lost its slices, a low rate) each begin a PES
+// packet of their own and carry their own times; a reader finds no picture
+// without them. Audio frames may share a packet as they always do.
+TEST(PackMultiplexerTest, EveryPictureBeginsAPacketWithItsTimes) {
+  CollectedPacks sink;
+  program_stream::PackMultiplexer mux(sink, {});
+  mux.AddStream(StreamKind::Video, {codec::kVideoStreamId, program_stream::kVideoBuffer});
+  mux.AddStream(StreamKind::Audio, {codec::kAudioStreamId, program_stream::kAudioBuffer});
+  const std::vector<std::size_t> sizes = {3000, 200, 150, 2500, 40, 900, 60};
+  std::int64_t time = 900'000;
+  for (std::size_t n = 0; n < sizes.size(); ++n, time += 3600) {
+    mux.Push(StreamKind::Audio, Bytes(576, static_cast<std::uint8_t>(n + 1)), time, time);
+    mux.Push(StreamKind::Video, Bytes(sizes[n], static_cast<std::uint8_t>(0x40 + n)), time + 3600, time);
+  }
+  mux.Finish();
+  std::size_t starts = 0;
+  std::size_t videoBytes = 0;
+  std::size_t nextStart = 0; // where the next picture begins in the video stream
+  for (const FoundPack& pack : WalkPacks(sink.bytes))
+    for (const FoundPes& pes : pack.pes) {
+      if (pes.streamId != codec::kVideoStreamId)
+        continue;
+      const std::size_t end = videoBytes + pes.payload.size();
+      std::size_t begun = 0;
+      for (; starts < sizes.size() && nextStart < end; nextStart += sizes[starts++])
+        ++begun;
+      EXPECT_LE(begun, 1u) << "two pictures begin in one packet, before byte " << end;
+      if (begun == 1) {
+        EXPECT_GE(pes.pts, 0) << "a picture begins in a packet without times";
+      }
+      videoBytes = end;
+    }
+  EXPECT_EQ(starts, sizes.size());
+}
+
 TEST(PackMultiplexerTest, WithoutUnitsItWritesNothing) {
   CollectedPacks sink;
   program_stream::PackMultiplexer mux(sink, {});

@@ -129,6 +129,25 @@ TEST(PictureSequencerTest, PlacesPicturesWithoutTimeStampsByTheirTemporalReferen
                                             groupEnd + kFrame, groupEnd + 2 * kFrame}));
 }
 
+// A recording that begins inside a group does not show where that group ends
+// (its last anchor picture may have come before the start): the next group's
+// first picture without a time stamp is placed from the picture after it.
+TEST(PictureSequencerTest, AGroupAfterOneSeenInPartIsPlacedFromItsOwnNextTimeStamp) {
+  QueueRecorder recorder;
+  const auto taken = Sequence({{10, 3, false, 100000}, // the group before, from its last B-pictures on
+                               {11, 3, false, 100000 + kFrame},
+                               {2, 1, true}, // after picture 12 of the group before, which came before the start
+                               {0, 3, false, 100000 + 3 * kFrame},
+                               {1, 3},
+                               {5, 2},
+                               {3, 3}},
+                              recorder);
+  ASSERT_EQ(References(taken), (std::vector<std::uint16_t>{2, 5, 3}));
+  EXPECT_EQ(taken[0].pts, 100000 + 5 * kFrame);
+  EXPECT_EQ(taken[1].pts, 100000 + 8 * kFrame);
+  EXPECT_EQ(recorder.starts, (std::vector<std::int64_t>{100000 + 5 * kFrame}));
+}
+
 TEST(PictureSequencerTest, DecodeTimesRiseAndNeverPassThePresentationTimes) {
   QueueRecorder recorder;
   const auto taken = Sequence({{2, 1, true, 100000},

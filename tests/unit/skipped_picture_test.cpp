@@ -35,11 +35,11 @@ std::vector<StartCodeAt> StartCodes(const Bytes& bytes) {
   return codes;
 }
 
-Bytes Write(const SkippedPictureSequence& sequence, const SkippedPictureCoding& coding,
-            std::uint16_t temporalReference) {
-  const std::size_t length = SkippedPictureLength(sequence);
+Bytes Write(const SkippedPictureSequence& sequence, const SkippedPictureCoding& coding, std::uint16_t temporalReference,
+            SkippedPictureKind kind = SkippedPictureKind::RepeatsLast) {
+  const std::size_t length = SkippedPictureLength(sequence, kind);
   Bytes buffer(length + 4, kUntouched);
-  EXPECT_EQ(WriteSkippedPicture(sequence, coding, temporalReference, buffer), length);
+  EXPECT_EQ(WriteSkippedPicture(sequence, coding, temporalReference, buffer, kind), length);
   EXPECT_TRUE(std::all_of(buffer.begin() + static_cast<std::ptrdiff_t>(length), buffer.end(),
                           [](std::uint8_t b) { return b == kUntouched; }));
   buffer.resize(length);
@@ -173,6 +173,16 @@ TEST(SkippedPicture, CodesTheMacroblocksAsTheVlcTablesSay) {
   const Bytes mpeg1Header{0x00, 0x00, 0x01, 0x00, 0x01, 0x57, 0xFF, 0xF8, 0x80};
   EXPECT_EQ(Write({48, 32, false, false, 1}, {}, 5),
             test::Concat({mpeg1Header, slice(1, threeColumns), slice(2, threeColumns)}));
+
+  // The B-picture that shows the next anchor: picture_coding_type '011',
+  // full_pel_backward_vector '0' and backward_f_code '111' in the header,
+  // f_code[0][*] '1111' and f_code[1][*] '0001' in the extension, macroblock_type
+  // '010' (macroblock_motion_backward) and backward motion_codes '1' '1'.
+  const Bytes bHeader{0x00, 0x00, 0x01, 0x00, 0x01, 0x5F, 0xFF, 0xFB, 0xB8};
+  const Bytes bExtension{0x00, 0x00, 0x01, 0xB5, 0x8F, 0xF1, 0x13, 0x41, 0x80};
+  const Bytes bThreeColumns{0x0A, 0xB6, 0xB0};
+  EXPECT_EQ(Write(Mpeg2(48, 32, true), coding, 5, SkippedPictureKind::ShowsNext),
+            test::Concat({bHeader, bExtension, slice(1, bThreeColumns), slice(2, bThreeColumns)}));
 }
 
 // Every width up to 256 macroblocks, so every macroblock_address_increment
