@@ -16,7 +16,7 @@ import sys
 from make_long_recording import packets
 
 KINDS = ("lose", "junk", "repeat")
-LOST_PACKETS = 200  # about a second of this recording
+LOST_PACKETS = 20  # about a seventh of a second of this recording
 JUNK_BYTES = 500
 
 
