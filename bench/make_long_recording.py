@@ -2,8 +2,9 @@
 """Makes a long PVA recording by playing a short one again and again.
 
 Each repetition shifts every audio and video time stamp on by the length of the
-recording, so the result is one continuous recording of the requested size, as
-a receiver would have written it over hours.
+recording and carries each stream's packet counter on from the repetition
+before, so the result is one continuous recording of the requested size, as a
+receiver would have written it over hours, with no damage for mending to find.
 """
 
 import argparse
@@ -75,6 +76,9 @@ def main():
     chunk = bytearray(source)
     base_audio = [read_pes_pts(source, o) for o in audio]
     base_video = [int.from_bytes(source[o:o + 4], "big") for o in video]
+    # The counter (header byte 3) of each stream's packets, and how far a repetition moves it on.
+    counters = {stream: [at + 3 for at, _ in packets(source) if source[at + 2] == stream] for stream in (1, 2)}
+    base_counters = {stream: [source[o] for o in offsets] for stream, offsets in counters.items()}
     with open(args.output, "wb") as out:
         for i in range(repeats):
             shift = i * span
@@ -82,6 +86,10 @@ def main():
                 write_pes_pts(chunk, o, pts + shift)
             for o, pts in zip(video, base_video):
                 chunk[o:o + 4] = ((pts + shift) & 0xFFFFFFFF).to_bytes(4, "big")
+            for stream, offsets in counters.items():
+                step = i * len(offsets)
+                for o, counter in zip(offsets, base_counters[stream]):
+                    chunk[o] = (counter + step) & 0xFF
             out.write(chunk)
     print(f"{args.output}: {repeats} x {len(source)} bytes, {repeats * span / 90000 / 3600:.2f} hours", file=sys.stderr)
 

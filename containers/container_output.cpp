@@ -80,7 +80,7 @@ std::optional<FailedFile> ContainerOutput::Open() {
   m_context->flush_packets = 0; // a write per block, not per packet
   if (m_format == ContainerFormat::Mp4 && m_fastStart) {
     // faststart opens the output again to read the samples back.
-    m_context->opaque = const_cast<std::string*>(&m_io.path());
+    m_context->opaque = &m_io;
     m_context->io_open = &OpenReadBack;
     m_context->io_close2 = &CloseReadBack;
   }

@@ -28,8 +28,8 @@ namespace korvane::containers {
 // FileError when the file fails, ContainerError when the muxer refuses.
 class ContainerOutput final : public UnitOutput, private streams::AccessUnitSink {
 public:
-  ContainerOutput(ContainerFormat format, std::string path, bool fastStart)
-      : m_format(format), m_fastStart(fastStart), m_io(std::move(path)) {}
+  ContainerOutput(ContainerFormat format, std::string path, bool fastStart, IoThreads ioThreads)
+      : m_format(format), m_fastStart(fastStart), m_io(std::move(path), ioThreads) {}
   ~ContainerOutput() override;
   ContainerOutput(const ContainerOutput&) = delete;
   ContainerOutput& operator=(const ContainerOutput&) = delete;

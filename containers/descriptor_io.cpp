@@ -1,11 +1,7 @@
 #include "containers/descriptor_io.h"
 
 #include <cerrno>
-#include <sys/stat.h>
 #include <unistd.h>
-
-#include "platform/file.h"
-#include "platform/output_descriptor.h"
 
 extern "C" {
 #include <libavutil/error.h>
@@ -15,58 +11,80 @@ extern "C" {
 namespace korvane::containers {
 namespace {
 
-constexpr int kBufferBytes = 256 * 1024;
+// Holds only what libavformat writes a few bytes at a time (element and box
+// headers, index entries) between the larger writes it hands on at once.
+constexpr int kSmallWritesBytes = 64 * 1024;
 
 } // namespace
 
 DescriptorIo::~DescriptorIo() { Release(); }
 
 bool DescriptorIo::Create() {
-  m_fd = OpenOutputDescriptor(m_path);
-  if (m_fd < 0)
+  if (!m_file.CreateWrite(m_path)) {
+    errno = m_file.openError();
     return false;
-  auto* buffer = static_cast<unsigned char*>(av_malloc(kBufferBytes));
+  }
+  auto* buffer = static_cast<unsigned char*>(av_malloc(kSmallWritesBytes));
   if (buffer)
-    m_context =
-        avio_alloc_context(buffer, kBufferBytes, 1, this, nullptr, &DescriptorIo::WritePacket, &DescriptorIo::Seek);
+    m_context = avio_alloc_context(buffer, kSmallWritesBytes, 1, this, nullptr, &DescriptorIo::WritePacket,
+                                   &DescriptorIo::Seek);
   if (!m_context) {
     av_free(buffer);
-    Release();
+    m_file.Remove();
     errno = ENOMEM;
     return false;
   }
-  m_context->seekable = ::lseek(m_fd, 0, SEEK_CUR) < 0 ? 0 : AVIO_SEEKABLE_NORMAL;
+  const bool seekable = m_file.SeekWrite(0, SEEK_CUR) >= 0;
+  m_context->seekable = seekable ? AVIO_SEEKABLE_NORMAL : 0;
+  // Large writes go straight to the file layer instead of through the
+  // buffer. Not on a pipe: there a muxer may still step back inside the
+  // buffer, which a direct context would ask of the file.
+  m_context->direct = seekable ? 1 : 0;
   return true;
+}
+
+int DescriptorIo::Fail(int systemError) noexcept {
+  m_error = m_error != 0 ? m_error : systemError;
+  return AVERROR(systemError);
 }
 
 int DescriptorIo::WritePacket(void* opaque, std::uint8_t* buffer, int size) {
   auto& io = *static_cast<DescriptorIo*>(opaque);
-  int written = 0;
-  while (written < size) {
-    const ssize_t count = ::write(io.m_fd, buffer + written, static_cast<std::size_t>(size - written));
-    if (count < 0 && errno == EINTR)
-      continue;
-    if (count < 0) {
-      io.m_error = io.m_error != 0 ? io.m_error : errno;
-      return AVERROR(errno);
-    }
-    written += static_cast<int>(count);
+  try {
+    io.m_file.Write(buffer, static_cast<std::size_t>(size));
+  } catch (const FileError& error) {
+    return io.Fail(error.systemError());
   }
-  return written;
+  return size;
 }
 
 std::int64_t DescriptorIo::Seek(void* opaque, std::int64_t offset, int whence) {
   auto& io = *static_cast<DescriptorIo*>(opaque);
-  if (whence & AVSEEK_SIZE) {
-    struct stat info {};
-    return ::fstat(io.m_fd, &info) == 0 ? info.st_size : AVERROR(errno);
+  try {
+    const std::int64_t position = io.m_file.SeekWrite(whence & AVSEEK_SIZE ? 0 : offset,
+                                                      whence & AVSEEK_SIZE ? SEEK_CUR : whence & ~AVSEEK_FORCE);
+    if (position < 0)
+      return io.Fail(errno);
+    if (whence & AVSEEK_SIZE)
+      return static_cast<std::int64_t>(io.m_file.Length());
+    return position;
+  } catch (const FileError& error) {
+    return io.Fail(error.systemError());
   }
-  const off_t position = ::lseek(io.m_fd, offset, whence & ~AVSEEK_FORCE);
-  if (position < 0) {
-    io.m_error = io.m_error != 0 ? io.m_error : errno;
-    return AVERROR(errno);
+}
+
+bool DescriptorIo::WriteOut() noexcept {
+  if (m_context)
+    avio_flush(m_context);
+  if (m_error != 0)
+    return false;
+  try {
+    m_file.SeekWrite(0, SEEK_CUR);
+  } catch (const FileError& error) {
+    Fail(error.systemError());
+    return false;
   }
-  return position;
+  return true;
 }
 
 void DescriptorIo::RaiseFileError() const {
@@ -81,18 +99,12 @@ void DescriptorIo::Close() {
     av_freep(&m_context->buffer);
     avio_context_free(&m_context);
   }
-  const int fd = m_fd;
-  m_fd = -1;
-  if (fd >= 0 && ::close(fd) != 0)
-    throw FileError(FileError::Operation::Close, m_path, errno);
+  m_file.Close();
 }
 
 void DescriptorIo::Remove() noexcept {
-  struct stat info {};
-  const bool regular = m_fd >= 0 && ::fstat(m_fd, &info) == 0 && S_ISREG(info.st_mode);
   Release();
-  if (regular)
-    ::unlink(m_path.c_str());
+  m_file.Remove();
 }
 
 void DescriptorIo::Release() noexcept {
@@ -100,9 +112,6 @@ void DescriptorIo::Release() noexcept {
     av_freep(&m_context->buffer);
     avio_context_free(&m_context);
   }
-  if (m_fd >= 0)
-    ::close(m_fd);
-  m_fd = -1;
 }
 
 } // namespace korvane::containers

@@ -17,5 +17,6 @@ KorvaneCreateContainerOutput(int format, const char* path, int options) {
   static std::once_flag quieted;
   std::call_once(quieted, [] { av_log_set_level(AV_LOG_QUIET); });
   return new (std::nothrow) korvane::containers::ContainerOutput(
-      static_cast<korvane::containers::ContainerFormat>(format), path, (options & kContainerFastStart) != 0);
+      static_cast<korvane::containers::ContainerFormat>(format), path, (options & kContainerFastStart) != 0,
+      (options & kContainerNoIoThreads) != 0 ? korvane::IoThreads::None : korvane::IoThreads::Allowed);
 }

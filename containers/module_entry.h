@@ -19,6 +19,8 @@ korvane::UnitOutput* KorvaneCreateContainerOutput(int format, const char* path, 
 
 // MP4: the index in front of the samples.
 inline constexpr int kContainerFastStart = 1;
+// The file written by the run's own thread (IoThreads::None).
+inline constexpr int kContainerNoIoThreads = 2;
 
 inline constexpr const char* kContainerModuleEntry = "KorvaneCreateContainerOutput";
 inline constexpr const char* kContainerModuleName = "korvane-containers.so";

@@ -1,5 +1,7 @@
 #include "containers/read_back_io.h"
 
+#include "containers/descriptor_io.h"
+
 #include <cerrno>
 #include <cstdint>
 #include <fcntl.h>
@@ -79,7 +81,12 @@ int OpenReadBack(AVFormatContext* format, AVIOContext** reader, const char* /*ur
   *reader = nullptr;
   if ((flags & AVIO_FLAG_WRITE) || !format->opaque)
     return AVERROR(EPERM);
-  const auto& path = *static_cast<const std::string*>(format->opaque);
+  auto& writer = *static_cast<DescriptorIo*>(format->opaque);
+  // The samples are read back from the file: what the muxer wrote of them
+  // must be there first, not in a block still to be written.
+  if (!writer.WriteOut())
+    return AVERROR(EIO);
+  const std::string& path = writer.path();
   auto* file = new (std::nothrow) ReadBack;
   if (!file)
     return AVERROR(ENOMEM);

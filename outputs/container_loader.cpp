@@ -57,8 +57,10 @@ KorvaneCreateContainerOutputFn LoadModule() {
 } // namespace
 
 std::unique_ptr<UnitOutput> MakeContainerOutput(containers::ContainerFormat format, const std::string& path,
-                                                bool fastStart) {
-  UnitOutput* output = LoadModule()(static_cast<int>(format), path.c_str(), fastStart ? kContainerFastStart : 0);
+                                                bool fastStart, IoThreads ioThreads) {
+  const int options =
+      (fastStart ? kContainerFastStart : 0) | (ioThreads == IoThreads::None ? kContainerNoIoThreads : 0);
+  UnitOutput* output = LoadModule()(static_cast<int>(format), path.c_str(), options);
   if (!output)
     throw std::bad_alloc();
   return std::unique_ptr<UnitOutput>(output);

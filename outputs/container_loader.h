@@ -5,6 +5,7 @@
 #include <string>
 
 #include "containers/container_format.h"
+#include "platform/file.h"
 #include "runs/access_unit_run.h"
 
 namespace korvane::outputs {
@@ -35,9 +36,10 @@ private:
 // A container output from the container module, loaded on first use from
 // beside the program (a build tree) or from the library folder beside the
 // program's folder (installed), wherever that is.
-// fastStart: an MP4's index in front of its samples. Throws ModuleNotLoaded
+// fastStart: an MP4's index in front of its samples; ioThreads: whether the
+// file may be written behind on a thread of its own. Throws ModuleNotLoaded
 // when the module cannot be loaded.
 std::unique_ptr<UnitOutput> MakeContainerOutput(containers::ContainerFormat format, const std::string& path,
-                                                bool fastStart);
+                                                bool fastStart, IoThreads ioThreads);
 
 } // namespace korvane::outputs

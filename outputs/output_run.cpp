@@ -40,7 +40,7 @@ void RunPacketKind(RunHost& host, const OutputRunRequest& request, RunKind kind,
 
 void RunContainer(RunHost& host, const OutputRunRequest& request, OutputRunResult& result) {
   const std::unique_ptr<UnitOutput> output =
-      MakeContainerOutput(request.choice.container, request.writePath, request.choice.fastStart);
+      MakeContainerOutput(request.choice.container, request.writePath, request.choice.fastStart, request.ioThreads);
   TakeUnits(result, RunAccessUnits(host, request.input, *output, PolicyOf(request.choice)));
 }
 

@@ -184,6 +184,11 @@ void File::Write(const void* source, std::size_t count) {
   }
 }
 
+std::int64_t File::SeekWrite(std::int64_t offset, int whence) {
+  FinishWriting();
+  return ::lseek(m_fd, static_cast<off_t>(offset), whence);
+}
+
 // A full block goes to the file: to the writing thread while it runs, else
 // written here. The thread starts after the first block, so an output that
 // fits one block never gets one.

@@ -91,6 +91,13 @@ public:
   void Skip(std::size_t count) noexcept { m_blockPos += count; }
   // Writes all count bytes or raises. A count of 0 writes nothing.
   void Write(const void* source, std::size_t count);
+  // Moves the write position as lseek() does (whence SEEK_SET, SEEK_CUR or
+  // SEEK_END) once everything handed over has reached the file, the writing
+  // thread's blocks included: the new position, or -1 with errno set (a pipe
+  // cannot seek). Raises FileError when writing what was handed over failed.
+  // Writing goes on behind again after the next full block. A muxer that
+  // fills in sizes at the end seeks a handful of times per file.
+  std::int64_t SeekWrite(std::int64_t offset, int whence);
   // Flushes what is buffered and closes; raises when either fails.
   void Close();
   // Gives up an output: closes without flushing and removes the file, if it is

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace korvane {
 
@@ -31,10 +32,10 @@ private:
   struct Stream {
     bool seen = false;
     std::uint8_t counter = 0;
-    std::size_t length = 0;
-    std::uint64_t digest = 0; // of the packet's bytes, to tell a repeat
+    // The stream's last packet, to tell a repeat: a copy costs a fraction of
+    // what any digest of the bytes does, and the comparison is exact.
+    std::vector<std::uint8_t> last;
   };
-  static std::uint64_t Digest(const std::uint8_t* bytes, std::size_t length);
 
   std::array<Stream, 2> m_streams{};
 };

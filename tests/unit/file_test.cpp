@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <unistd.h>
+#include <vector>
 
 #include "platform/file.h"
 #include "support/pva_builder.h"
@@ -51,6 +53,68 @@ TEST(FileTest, BytesSurviveAWriteAndReadInIrregularChunks) {
   actual.resize(at);
   EXPECT_EQ(actual, expected);
   EXPECT_EQ(in.Length(), expected.size()) << "length does not move the read position";
+}
+
+// A muxer fills in sizes at the end: seeks back over blocks still held by the
+// writing thread, the block being filled and the first block, writes across
+// the old end, and goes on at the end. The file holds what a file written
+// in place would.
+TEST(FileTest, SeekWriteLandsWhereAWriteInPlaceWould) {
+  struct Step {
+    std::int64_t seekTo; // -1: write on where the last write ended
+    std::size_t bytes;
+  };
+  const std::size_t block = File::kBlockSize;
+  const std::vector<Step> steps = {
+      {-1, 9 * block + 100},                                  // the writing thread busy with most of it
+      {4, 8},                                                 // into the first block
+      {static_cast<std::int64_t>(7 * block + 3), 20},         // into a block the thread held
+      {static_cast<std::int64_t>(9 * block + 90), 3 * block}, // across the old end
+      {-1, 5 * block + 1},
+      {0, 1},
+  };
+  test::TempDir dir;
+  const std::string path = dir.File("out.mkv");
+  Bytes expected;
+  std::size_t at = 0;
+  {
+    File out;
+    ASSERT_TRUE(out.CreateWrite(path));
+    std::uint8_t seed = 0;
+    for (const Step& step : steps) {
+      if (step.seekTo >= 0) {
+        ASSERT_EQ(out.SeekWrite(step.seekTo, SEEK_SET), step.seekTo);
+        at = static_cast<std::size_t>(step.seekTo);
+      }
+      const Bytes chunk = test::Pattern(step.bytes, seed += 29);
+      out.Write(chunk.data(), chunk.size());
+      expected.resize(std::max(expected.size(), at + chunk.size()));
+      std::copy(chunk.begin(), chunk.end(), expected.begin() + static_cast<std::ptrdiff_t>(at));
+      at += chunk.size();
+    }
+    EXPECT_EQ(out.SeekWrite(0, SEEK_END), static_cast<std::int64_t>(expected.size()));
+    EXPECT_EQ(out.Length(), expected.size()) << "after a seek everything handed over is in the file";
+    out.Close();
+  }
+  EXPECT_EQ(test::ReadFile(path), expected);
+}
+
+TEST(FileTest, SeekWriteOnAPipeFailsAndKeepsTheBytes) {
+  int ends[2] = {-1, -1};
+  ASSERT_EQ(::pipe(ends), 0);
+  File out;
+  out.AdoptWriting(ends[1], "pipe");
+  const Bytes data = test::Pattern(100);
+  out.Write(data.data(), data.size());
+  errno = 0;
+  EXPECT_EQ(out.SeekWrite(0, SEEK_SET), -1);
+  EXPECT_EQ(errno, ESPIPE);
+  out.Close();
+  Bytes read(200);
+  EXPECT_EQ(::read(ends[0], read.data(), read.size()), 100);
+  read.resize(100);
+  EXPECT_EQ(read, data);
+  ::close(ends[0]);
 }
 
 TEST(FileTest, OpenFailuresAreResultsNotErrors) {

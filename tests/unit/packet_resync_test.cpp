@@ -124,12 +124,25 @@ TEST(PacketCounters, TellsLossesAndRepeatsPerStream) {
   const Bytes a8 = Packet(2, 8, Pattern(5));
   const Bytes a255 = Packet(2, 255, Pattern(5));
   const Bytes a0 = Packet(2, 0, Pattern(5));
+  // Full-size packets that differ in one byte only: in the middle of the
+  // packet, in its last byte (past the last whole word), in the top bit of a
+  // word; a repeat must be the same bytes, all of them.
+  const Bytes long1 = Packet(1, 1, Pattern(6001, 3));
+  const auto changed = [&long1](std::size_t at, std::uint8_t bit) {
+    Bytes other = long1;
+    other[at] ^= bit;
+    return other;
+  };
   const std::vector<CounterCase> cases = {
       {"in step, streams interleaved", {v0, a7, v1, a8}, {K::First, K::First, K::InStep, K::InStep}, 0},
       {"two video packets lost", {v1, a7, v4}, {K::First, K::First, K::Jump}, 2},
       {"the counter wraps", {a255, a0}, {K::First, K::InStep}, 0},
       {"a repeat", {v0, v1, v1, a7}, {K::First, K::InStep, K::Repeat, K::First}, 0},
       {"the same counter, other bytes: all the way round", {v0, v1, v1other}, {K::First, K::InStep, K::Jump}, 255},
+      {"one byte other in the middle", {v0, long1, changed(3001, 1)}, {K::First, K::InStep, K::Jump}, 255},
+      {"the last byte other", {v0, long1, changed(6008, 1)}, {K::First, K::InStep, K::Jump}, 255},
+      {"the top bit of a word other", {v0, long1, changed(8 * 300 + 7, 0x80)}, {K::First, K::InStep, K::Jump}, 255},
+      {"a long repeat", {v0, long1, long1}, {K::First, K::InStep, K::Repeat}, 0},
       {"after a repeat the stream goes on",
        {v0, v1, v1, Packet(1, 2, Pattern(3))},
        {K::First, K::InStep, K::Repeat, K::InStep},
