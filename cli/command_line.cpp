@@ -5,6 +5,7 @@
 #include <string>
 #include <sys/stat.h>
 
+#include "cli/cut_options.h"
 #include "cli/output_extension.h"
 #include "containers/container_format.h"
 
@@ -27,7 +28,10 @@ enum class Option {
   Info,
   Json,
   Repair,
-  NoRepair
+  NoRepair,
+  Keep,
+  Remove,
+  Edl,
 };
 
 struct OptionEntry {
@@ -55,6 +59,9 @@ constexpr std::array kOptions{
     OptionEntry{0, "json", false, Option::Json},
     OptionEntry{0, "repair", false, Option::Repair},
     OptionEntry{0, "no-repair", false, Option::NoRepair},
+    OptionEntry{0, "keep", true, Option::Keep, "parts: START-END[,START-END...]"},
+    OptionEntry{0, "remove", true, Option::Remove, "parts: START-END[,START-END...]"},
+    OptionEntry{0, "edl", true, Option::Edl, "an EDL file"},
 };
 
 const OptionEntry* FindShort(char name) {
@@ -156,6 +163,21 @@ std::string Apply(CommandLine& line, Option option, std::string_view value) {
       return "--repair and --no-repair exclude each other";
     line.repair = option == Option::Repair;
     break;
+  case Option::Keep:
+  case Option::Remove:
+  case Option::Edl: {
+    const char* name = option == Option::Keep ? "--keep" : option == Option::Remove ? "--remove" : "--edl";
+    std::optional<std::string>& given = option == Option::Keep     ? line.keep
+                                        : option == Option::Remove ? line.remove
+                                                                   : line.edl;
+    if (given)
+      return std::string(name) + " given more than once";
+    if (value.empty())
+      return std::string(name) +
+             (option == Option::Edl ? " needs a file name" : " needs parts: START-END[,START-END...]");
+    given = std::string(value);
+    break;
+  }
   }
   return {};
 }
@@ -233,8 +255,9 @@ std::string CheckInfo(const CommandLine& line) {
   if (line.json && !line.info)
     return "--json goes with --info";
   if (line.info && (line.elementaryStream || line.demux || line.format || line.output || line.outputDir ||
-                    line.noClobber || line.dvdChapters || line.noFastStart))
-    return "--info converts nothing: it takes neither --m2v, --demux, --format, --dvd-chapters, -o, -d nor -n";
+                    line.noClobber || line.dvdChapters || line.noFastStart || line.keep || line.remove || line.edl))
+    return "--info converts nothing: it takes neither --m2v, --demux, --format, --dvd-chapters, --keep, --remove, "
+           "--edl, -o, -d nor -n";
   if (line.info)
     for (const std::string& input : line.inputs)
       if (input == kStandardStream)
@@ -308,6 +331,8 @@ std::string CheckInputs(CommandLine& line) {
   if (std::string error = TakeOutputFolder(line); !error.empty())
     return error;
   if (std::string error = CheckOutputKind(line); !error.empty())
+    return error;
+  if (std::string error = TakeCutOptions(line); !error.empty())
     return error;
   if (!line.output)
     for (const std::string& input : line.inputs)
