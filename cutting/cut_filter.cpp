@@ -57,8 +57,11 @@ void CutFilter::GroupStarts(const streams::Picture& picture, const PictureLayout
   }
   const bool closed = ClosedGroup(picture.bytes, layout);
   Part part;
-  // A closed group's leading B-pictures stay, shown from temporal_reference 0 on.
+  // A closed group's leading B-pictures stay, shown from temporal_reference 0
+  // on; where the pictures start (again) the sequencer has said where.
   part.shownStart = closed ? picture.pts - Frames(layout.temporalReference) : picture.pts;
+  if (picture.restartShownPts)
+    part.shownStart = *picture.restartShownPts;
   if (!m_parts.empty()) {
     const Part& before = m_parts.back();
     part.shift = *before.shownEnd + before.shift - part.shownStart;

@@ -161,6 +161,10 @@ std::variant<std::vector<TimeRange>, CutListError> ParseParts(std::string_view t
 }
 
 std::variant<EdlParts, CutListError> ParseEdl(std::string_view text) {
+  if (text.size() > kMostEdlBytes) // refused at the line the limit falls in
+    return CutListError{CutListError::Kind::TooLarge,
+                        static_cast<std::size_t>(std::count(text.begin(), text.begin() + kMostEdlBytes, '\n')) + 1,
+                        {}};
   EdlParts edl;
   std::size_t number = 0;
   std::size_t at = 0;
@@ -169,8 +173,6 @@ std::variant<EdlParts, CutListError> ParseEdl(std::string_view text) {
     const std::size_t end = newline == std::string_view::npos ? text.size() : newline;
     const std::string_view line = text.substr(at, end - at);
     ++number;
-    if (end > kMostEdlBytes)
-      return CutListError{CutListError::Kind::TooLarge, number, {}};
     if (!std::all_of(line.begin(), line.end(), [](char c) { return IsTextByte(static_cast<unsigned char>(c)); }))
       return CutListError{CutListError::Kind::NotText, number, {}};
     at = end + 1;
