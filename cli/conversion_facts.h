@@ -52,6 +52,7 @@ struct ConversionFacts {
     NotForDvd,      // --format dvd: the recording is not what DVD-Video takes, see dvd; no output made
     Skipped,        // -n and the output exists
     Interrupted,    // a signal stopped it; the unfinished output was removed
+    NothingKept,    // --keep, --remove, --edl: no group of pictures begins in a part kept; no output made
     PartOutside,    // --keep, --remove, --edl: a part begins after the recording's end, see cut; no output made
   };
   Result result = Result::Failed;

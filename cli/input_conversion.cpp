@@ -214,7 +214,7 @@ void InputConversion::Judge(int outputError, int inputError) {
   else if (m_facts.cut && m_facts.cut->outside)
     m_facts.result = Result::PartOutside;
   else if (m_nothingToWrite)
-    m_facts.result = Result::NothingToWrite;
+    m_facts.result = m_facts.cut ? Result::NothingKept : Result::NothingToWrite;
   else
     m_facts.result = *m_outcome == RunOutcome::FormatError ? Result::DamagedPacket : Result::Converted;
 }

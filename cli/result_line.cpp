@@ -166,6 +166,9 @@ std::string DescribeResult(const ConversionFacts& facts) {
   case Result::NotForDvd: return DescribeDvdRefusal(facts.dvd) + "; no output made";
   case Result::Skipped: return "skipped: " + OutputName(facts) + " exists";
   case Result::Interrupted: return DescribeInterruption(facts);
+  case Result::NothingKept:
+    return "no group of pictures begins in the parts kept (each part keeps those whose I-picture lies in it); no "
+           "output made";
   case Result::PartOutside:
     return "the part " + CutPartText(*facts.cut->outside) + " begins after the recording's end at " +
            CutTimeText(facts.cut->recordingLength) + "; no output made";

@@ -65,7 +65,7 @@ def kept_pictures(truth: dict, origin: float, keep: list[tuple[float, float]]) -
 
 
 def check(truth: dict, frames: output_frames.OutputFrames, origin: float, keep: list[tuple[float, float]],
-          decoded: output_decode.Decoded | None = None) -> CutReport:
+          decoded: output_decode.Decoded | None = None, inserted_audio: bool = False) -> CutReport:
     report = CutReport()
     index = {s: frame_sync.SourceIndex(truth, s) for s in frame_sync.STREAMS}
     video = frame_sync.match_stream(index["video"], frames.video)
@@ -105,7 +105,7 @@ def check(truth: dict, frames: output_frames.OutputFrames, origin: float, keep: 
     span = report.parts[-1]["output"][1] - report.parts[0]["output"][0] if report.parts else 0.0
     if abs(span - total) > TOLERANCE:
         report.failures.append(f"the output's pictures span {span:.4f} s, the parts {total:.4f} s")
-    _check_audio(report, audio, duration)
+    _check_audio(report, audio, duration, inserted_audio)
     if decoded is not None:
         report.decoder_errors = decoded.errors
         if decoded.errors:
@@ -113,8 +113,8 @@ def check(truth: dict, frames: output_frames.OutputFrames, origin: float, keep: 
     return report
 
 
-def _check_audio(report: CutReport, audio: list[frame_sync.Match], duration: float) -> None:
-    if any(m.source is None for m in audio):
+def _check_audio(report: CutReport, audio: list[frame_sync.Match], duration: float, inserted: bool) -> None:
+    if not inserted and any(m.source is None for m in audio):
         report.failures.append("audio: output frames not found in the source")
         return
     if not report.parts:
@@ -126,6 +126,8 @@ def _check_audio(report: CutReport, audio: list[frame_sync.Match], duration: flo
                                    f"which ends at {end:.4f} s")
             return
         end = m.frame.time + duration
+        if m.source is None:
+            continue  # silence put in for audio the recording lost
         middle = m.frame.time + duration / 2
         part = next((p for p in report.parts if middle < p["output"][1] + TOLERANCE), report.parts[-1])
         part["audio_offsets"].append(m.offset)
@@ -142,13 +144,13 @@ def _check_audio(report: CutReport, audio: list[frame_sync.Match], duration: flo
 
 
 def check_file(truth: dict, output: Path, origin: float, keep: list[tuple[float, float]], audio: Path | None = None,
-               delay_ms: float = 0.0, decode: bool = True) -> CutReport:
+               delay_ms: float = 0.0, decode: bool = True, inserted_audio: bool = False) -> CutReport:
     frames = output_frames.read_output(output, audio, delay_ms)
     decoded = None
     if decode:
         paths = [output] + ([audio or output_frames.companion_audio(output)] if frames.kind == "demux" else [])
         decoded = output_decode.decode([p for p in paths if p])
-    return check(truth, frames, origin, keep, decoded)
+    return check(truth, frames, origin, keep, decoded, inserted_audio)
 
 
 def parse_part(text: str) -> tuple[float, float]:
@@ -163,10 +165,13 @@ def main() -> int:
     parser.add_argument("--audio", type=Path)
     parser.add_argument("--delay-ms", type=float, default=0.0)
     parser.add_argument("--origin", type=float, required=True)
-    parser.add_argument("--keep", type=parse_part, action="append", required=True, help="START-END in seconds")
+    parser.add_argument("--keep", type=parse_part, action="append", required=True,
+                        help="START-END in seconds; START- runs to the end")
+    parser.add_argument("--inserted-audio", action="store_true", help="silence put in for lost audio is allowed")
     args = parser.parse_args()
     truth = json.loads(args.truth.read_text())
-    report = check_file(truth, args.output, args.origin, args.keep, args.audio, args.delay_ms)
+    report = check_file(truth, args.output, args.origin, args.keep, args.audio, args.delay_ms,
+                        inserted_audio=args.inserted_audio)
     print(json.dumps({"ok": report.ok, "failures": report.failures, "parts": report.parts}, indent=1))
     return 0 if report.ok else 1
 
