@@ -31,6 +31,7 @@ enum class Option {
   NoRepair,
   Keep,
   Remove,
+  Keyframes,
   Edl,
 };
 
@@ -62,6 +63,7 @@ constexpr std::array kOptions{
     OptionEntry{0, "keep", true, Option::Keep, "parts: START-END[,START-END...]"},
     OptionEntry{0, "remove", true, Option::Remove, "parts: START-END[,START-END...]"},
     OptionEntry{0, "edl", true, Option::Edl, "an EDL file"},
+    OptionEntry{0, "keyframes", false, Option::Keyframes},
 };
 
 const OptionEntry* FindShort(char name) {
@@ -157,6 +159,7 @@ std::string Apply(CommandLine& line, Option option, std::string_view value) {
   case Option::NoFastStart: line.noFastStart = true; break;
   case Option::Info: line.info = true; break;
   case Option::Json: line.json = true; break;
+  case Option::Keyframes: line.keyframes = true; break;
   case Option::Repair:
   case Option::NoRepair:
     if (line.repair && *line.repair != (option == Option::Repair))
@@ -254,6 +257,8 @@ private:
 std::string CheckInfo(const CommandLine& line) {
   if (line.json && !line.info)
     return "--json goes with --info";
+  if (line.keyframes && !line.json)
+    return "--keyframes goes with --info --json";
   if (line.info && (line.elementaryStream || line.demux || line.format || line.output || line.outputDir ||
                     line.noClobber || line.dvdChapters || line.noFastStart || line.keep || line.remove || line.edl))
     return "--info converts nothing: it takes neither --m2v, --demux, --format, --dvd-chapters, --keep, --remove, "
@@ -361,13 +366,14 @@ std::optional<CommandLine> ParseCommandLine(int argc, const char* const* argv, s
 
 std::string UsageSynopsis() {
   return "Usage: korvane-cli [-n] [-q] [-j N] [--m2v | --demux | --format mkv|mp4|ts|dvd] [-o OUT | -d DIR] FILE...\n"
-         "       korvane-cli --info [--json] [-j N] FILE...\n"
+         "       korvane-cli [OPTION]... --keep PARTS | --remove PARTS | --edl FILE  FILE...\n"
+         "       korvane-cli --info [--json [--keyframes]] [-j N] FILE...\n"
          "Try 'korvane-cli --help' for more.\n";
 }
 
 std::string HelpText() {
   return R"(Usage: korvane-cli [OPTION]... FILE...
-       korvane-cli --info [--json] [-j N] FILE...
+       korvane-cli --info [--json [--keyframes]] [-j N] FILE...
 Converts PVA recordings into MPEG-2 program streams, Matroska, MP4 or MPEG-TS
 files or DVD-Video VOBs, or takes them apart into video and audio; or reports
 on them.
@@ -412,10 +418,21 @@ on them.
                     --demux and DVD mend by default; the program stream and
                     --m2v stop at damage unless --repair is given
       --no-repair   stop at damage in every output, writing what came before
+      --keep=PARTS  write only these parts of the recording: START-END[,...],
+                    times as [[HH:]MM:]SS[.fff] from its first picture shown;
+                    cut on groups of pictures (a part keeps the groups whose
+                    I-picture lies in it), audio cut at the frame nearest each
+                    join, the time line without holes; MKV and MP4 get a
+                    chapter per part, DVD a chapter mark at each join
+      --remove=PARTS  write all but these parts
+      --edl=FILE    write all but the parts this EDL takes out (START END ACTION
+                    lines in seconds, as comskip, MPlayer and Kodi write them;
+                    actions 0 and 3 are taken out, others left alone)
       --info        report what each recording holds (formats, duration,
                     gaps in its time stamps, damage) on standard output;
                     convert nothing, write no file
       --json        with --info: one JSON array, an object per recording
+      --keyframes   with --info --json: the times at which cuts can fall
   -h, --help        show this text
       --version     show the version
   --                ends the options: every argument after it is a file
@@ -442,6 +459,7 @@ Messages go to standard error, one line per input, beginning with its name:
   WHAT is not DVD-Video; DVD needs ...; no output made     (--format dvd)
   cannot open|read|create|write|close "FILE": REASON (or the muxer's words)
   skipped: "OUT" exists          with -n
+  ...; kept N parts, LENGTH      with --keep, --remove, --edl: what the cuts kept
   interrupted at byte N; ...     the unfinished output is removed
 The lines of converted recordings, and of those stopped at a damaged packet,
 end with the recording's duration and the audio the conversion had to mend,
@@ -451,7 +469,8 @@ summary line.
 
 Exit status: 0 when every input converted whole (inputs skipped by -n
 included); 1 when any failed, stopped at a damaged packet or held no
-packets; 2 on a usage error or a refused command. On SIGINT, SIGTERM or SIGHUP the
+packets; 2 on a usage error, a refused command or a cut part that begins after
+a recording's end. On SIGINT, SIGTERM or SIGHUP the
 program ends by that signal once the unfinished outputs are removed. With
 --info: 0 when every file was read (damage is a finding, not a failure), 1
 when any could not be, 2 on a usage error.

@@ -31,6 +31,7 @@ struct CommandLine {
   bool quiet = false;                   // -q: errors only
   bool info = false;                    // --info: report on each recording, convert nothing
   bool json = false;                    // --json, with --info
+  bool keyframes = false;               // --keyframes, with --info --json: the key pictures' times
   std::optional<bool> repair;           // --repair, --no-repair: mend damage or stop at it
   std::optional<std::string> keep;      // --keep PARTS: the parts kept
   std::optional<std::string> remove;    // --remove PARTS: the parts taken out

@@ -1,6 +1,7 @@
 #include "cli/info_command.h"
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "cli/report_text.h"
 #include "platform/file.h"
 #include "report/recording_file.h"
+#include "runs/key_picture_run.h"
 
 namespace korvane::cli {
 namespace {
@@ -16,10 +18,17 @@ namespace {
 struct Reading {
   std::uint64_t size = 0;
   report::RecordingReport report;
-  std::string error; // why the recording could not be read; empty when it was
+  std::optional<std::vector<std::int64_t>> keyPictures; // --keyframes
+  std::string error;                                    // why the recording could not be read; empty when it was
 };
 
-Reading Read(const std::string& path) {
+// Reading the key pictures shows no progress and is never stopped.
+class QuietHost final : public RunHost {
+public:
+  void SetProgress(int /*position*/) override {}
+};
+
+Reading Read(const std::string& path, bool keyPictures) {
   Reading reading;
   File input;
   if (!input.OpenRead(path)) {
@@ -30,6 +39,10 @@ Reading Read(const std::string& path) {
     reading.size = input.Length();
     reading.report = report::AnalyzeRecording(input);
     input.Close();
+    if (keyPictures) {
+      QuietHost host;
+      reading.keyPictures = ListKeyPictures(host, path);
+    }
   } catch (const FileError& error) {
     reading.error = DescribeFileError(error);
   }
@@ -45,7 +58,7 @@ int RunInfo(const CommandLine& line, std::FILE* out, std::FILE* errors) {
   // the command line all the same.
   std::vector<Reading> readings(line.inputs.size());
   ItemCalls calls;
-  calls.work = [&](std::size_t item) { readings[item] = Read(line.inputs[item]); };
+  calls.work = [&](std::size_t item) { readings[item] = Read(line.inputs[item], line.keyframes); };
   calls.deliver = [&](std::size_t item) {
     const std::string& path = line.inputs[item];
     const Reading reading = std::move(readings[item]);
@@ -56,9 +69,11 @@ int RunInfo(const CommandLine& line, std::FILE* out, std::FILE* errors) {
         reports.push_back({{"file", path}, {"error", reading.error}});
       return;
     }
-    if (line.json)
+    if (line.json) {
       reports.push_back(ReportJson(path, reading.size, reading.report));
-    else
+      if (reading.keyPictures)
+        reports.back()["key_pictures"] = KeyPicturesJson(*reading.keyPictures);
+    } else
       std::fputs(ReportText(path, reading.size, reading.report).c_str(), out);
   };
   RunInItemOrder(line.inputs.size(), line.jobs, calls);

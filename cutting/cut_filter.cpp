@@ -102,6 +102,7 @@ void CutFilter::PassPicture(const streams::Picture& picture, const std::optional
       out.bytes = m_joined;
     }
     m_joinNext = false;
+    m_next.PartBegins(part.shownStart + part.shift);
     if (!m_summary.firstShownPts)
       m_summary.firstShownPts = part.shownStart + part.shift;
   }

@@ -96,7 +96,27 @@ class CutCase(unittest.TestCase):
         report = cut_check.check_file(SOURCE.truth, name, SOURCE.origin, parts, audio, delay,
                                       inserted_audio=damaged)
         self.assertTrue(report.ok, f"{option} into {output}: {report.failures}")
+        self.check_chapters(name, output, report)
         return report
+
+    def check_chapters(self, name: Path, output: str, report: cut_check.CutReport):
+        """A chapter per part where the output has chapters, each beginning where its part does."""
+        starts = [part["output"][0] for part in report.parts]
+        if output in ("mkv", "mp4"):
+            probe = subprocess.run(["ffprobe", "-v", "error", "-show_chapters", "-of", "json", str(name)],
+                                   capture_output=True, text=True, check=True)
+            chapters = [float(c["start_time"]) for c in json.loads(probe.stdout)["chapters"]]
+            self.assertEqual(len(chapters), len(starts))
+            # MP4 counts its first chapter from 0, whatever time its first sample has.
+            for chapter, start in list(zip(chapters, starts))[1 if output == "mp4" else 0:]:
+                self.assertAlmostEqual(chapter, start, delta=cut_check.TOLERANCE)
+        if output == "vob":
+            control = name.with_suffix(".dvdauthor.xml").read_text()
+            marks = control.split('chapters="')[1].split('"')[0].split(",")
+            seconds = [int(h) * 3600 + int(m) * 60 + float(s) for h, m, s in (mark.split(":") for mark in marks)]
+            for start in starts:
+                self.assertTrue(any(abs(s - (start - starts[0])) <= 0.002 for s in seconds),
+                                f"no chapter at {start - starts[0]:.3f} s: {marks}")
 
 
 class CutTable(CutCase):
@@ -109,6 +129,15 @@ class CutTable(CutCase):
         for output in ("mp4", "ts", "demux", "mpg", "vob"):
             with self.subTest(output=output):
                 self.cut_and_check(*ROWS["ten-parts"], output)
+
+    def test_key_pictures_listed_where_cuts_fall(self):
+        done = subprocess.run([CLI, "--info", "--json", "--keyframes", str(SOURCE.clean)], capture_output=True,
+                              text=True, check=True)
+        listed = json.loads(done.stdout)[0]["key_pictures"]
+        groups = [p["time"] - SOURCE.origin for p in SOURCE.truth["video"]["pictures"] if p["type"] == "I"]
+        self.assertEqual(len(listed), len(groups))
+        for time, group in zip(listed, groups):
+            self.assertAlmostEqual(time, group, delta=0.001)
 
     def test_the_offset_at_each_join_does_not_grow_with_the_joins(self):
         report = self.cut_and_check(*ROWS["ten-parts"], "mkv")
