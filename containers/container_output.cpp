@@ -206,8 +206,8 @@ void ContainerOutput::AddChapters() {
     chapter->end = i + 1 < m_partStarts.size() ? m_partStarts[i + 1] : std::max(m_latestEnd, m_partStarts[i]);
     const std::string title = "Part " + std::to_string(i + 1);
     if (av_dict_set(&chapter->metadata, "title", title.c_str(), 0) < 0 ||
-        av_reallocp_array(static_cast<void*>(&m_context->chapters), m_context->nb_chapters + 1,
-                          sizeof(*m_context->chapters)) < 0) {
+        av_reallocp_array(static_cast<void*>(&m_context->chapters), m_context->nb_chapters + 1, sizeof(AVChapter*)) <
+            0) {
       m_context->nb_chapters = 0; // the list is gone with the failed reallocation
       av_dict_free(&chapter->metadata);
       av_free(chapter);

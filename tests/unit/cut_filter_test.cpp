@@ -148,6 +148,7 @@ public:
 
 std::vector<TimeRange> Seconds(const std::vector<std::pair<double, double>>& parts) {
   std::vector<TimeRange> ranges;
+  ranges.reserve(parts.size());
   for (const auto& [start, end] : parts)
     ranges.push_back({std::llround(start * kTicksPerSecond), std::llround(end * kTicksPerSecond)});
   return ranges;
@@ -182,7 +183,7 @@ TEST_P(TenParts, KeepWholeGroupsOnOneTimeLineWithAudioInStepAtEveryJoin) {
   int partCount = 0;
   bool keptBefore = false;
   for (const SourcePicture& picture : recording.pictures) {
-    const std::int64_t groupStart = kStart + picture.group * kGroupLength * kFrame;
+    const std::int64_t groupStart = kStart + kFrame * picture.group * kGroupLength;
     const bool kept = cuts.Keeps(groupStart - kStart);
     if (picture.reference == 2) {
       if (kept && !keptBefore)
@@ -288,7 +289,7 @@ TEST(CutSummary, NamesAPartBeyondTheRecording) {
   recording.Feed(filter, 0);
   ASSERT_TRUE(filter.Summary().outside);
   EXPECT_EQ(*filter.Summary().outside, Seconds({{3, 4}})[0]);
-  EXPECT_EQ(filter.Summary().recordingLength, 5 * kGroupLength * kFrame - 2 * kFrame);
+  EXPECT_EQ(filter.Summary().recordingLength, kFrame * (5 * kGroupLength - 2));
 
   Recorder within;
   CutFilter inside(RemovingParts(Seconds({{1, 2}, {2.2, 30}})), within);

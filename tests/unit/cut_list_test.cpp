@@ -21,7 +21,7 @@ TEST(CutTime, TakesEachFormAndRefusesTheRest) {
       {"4.5", 4 * kSecond + kSecond / 2},
       {"0.001", 90},
       {"1:05", 65 * kSecond},
-      {"75:00", 75 * 60 * kSecond},
+      {"75:00", kSecond * 75 * 60},
       {"1:02:03.040", (3723 * kSecond) + (kSecond * 40 / 1000)},
       {"", std::nullopt},
       {"1:60", std::nullopt},    // seconds after a colon stay below 60
@@ -54,7 +54,7 @@ TEST(CutParts, KeepingAndRemovingMergeOverlappingAndUnorderedParts) {
   EXPECT_FALSE(removing.Keeps(1 * kSecond));
   EXPECT_TRUE(removing.Keeps(3 * kSecond));
   EXPECT_FALSE(removing.Keeps(5 * kSecond - 1 + 1));
-  EXPECT_TRUE(removing.Keeps(4 * 3600 * kSecond));
+  EXPECT_TRUE(removing.Keeps(kSecond * 4 * 3600));
   EXPECT_EQ(RemovingParts({{0, 2 * kSecond}}).kept, (std::vector<TimeRange>{{2 * kSecond, kRecordingEnd}}));
 }
 
