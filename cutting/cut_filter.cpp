@@ -114,7 +114,13 @@ void CutFilter::PassPicture(const streams::Picture& picture, const std::optional
 }
 
 void CutFilter::WriteAudioFrame(const streams::AudioFrame& frame) {
-  HeldFrame held{{frame.bytes.begin(), frame.bytes.end()}, frame.pts, frame.duration};
+  // The frames' buffers go round: no allocation per frame once the hold is full.
+  HeldFrame held{{}, frame.pts, frame.duration};
+  if (!m_spare.empty()) {
+    held.bytes = std::move(m_spare.back());
+    m_spare.pop_back();
+  }
+  held.bytes.assign(frame.bytes.begin(), frame.bytes.end());
   m_heldBytes += held.bytes.size();
   m_held.push_back(std::move(held));
   ReleaseAudio(false);
@@ -131,6 +137,7 @@ void CutFilter::ReleaseAudio(bool everything) {
     else
       TakeAudioAlone(frame);
     m_heldBytes -= frame.bytes.size();
+    m_spare.push_back(std::move(m_held.front().bytes));
     m_held.pop_front();
   }
 }

@@ -107,6 +107,7 @@ private:
 
   // Audio.
   std::deque<HeldFrame> m_held;
+  std::vector<std::vector<std::uint8_t>> m_spare; // the bytes of frames passed on, for reuse
   std::size_t m_heldBytes = 0;
   std::size_t m_audioPart = 0; // the part audio is in, or waits for
   bool m_audioInPart = false;
