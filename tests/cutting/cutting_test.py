@@ -18,6 +18,8 @@ from pathlib import Path
 TOOLS = Path(__file__).resolve().parents[1] / "tools"
 sys.path.insert(0, str(TOOLS))
 
+import check_container  # noqa: E402
+import check_dvd  # noqa: E402
 import cut_check  # noqa: E402
 
 CLI = os.environ.get("KORVANE_CLI", "korvane-cli")
@@ -82,7 +84,7 @@ def convert(recording: Path, option: list[str], output: list[str]) -> subprocess
 
 class CutCase(unittest.TestCase):
     def cut_and_check(self, option: list[str], parts: list[tuple[float, float]], output: str,
-                      recording: Path | None = None, damaged: bool = False):
+                      recording: Path | None = None, damaged: bool = False, decode: bool = True):
         recording = recording or SOURCE.clean
         name = WORK / f"{recording.stem}-{abs(hash(tuple(option)))}.{output}"
         arguments = ["--demux", "-o", str(name.with_suffix(""))] if output == "demux" else ["-o", str(name)]
@@ -93,7 +95,7 @@ class CutCase(unittest.TestCase):
         if output == "demux":
             name, audio = name.with_suffix(".m2v"), name.with_suffix(".mp2")
             delay = float(done.stderr.split("audio delay ")[1].split(" ms")[0])
-        report = cut_check.check_file(SOURCE.truth, name, SOURCE.origin, parts, audio, delay,
+        report = cut_check.check_file(SOURCE.truth, name, SOURCE.origin, parts, audio, delay, decode=decode,
                                       inserted_audio=damaged)
         self.assertTrue(report.ok, f"{option} into {output}: {report.failures}")
         self.check_chapters(name, output, report)
@@ -117,13 +119,23 @@ class CutCase(unittest.TestCase):
             for start in starts:
                 self.assertTrue(any(abs(s - (start - starts[0])) <= 0.002 for s in seconds),
                                 f"no chapter at {start - starts[0]:.3f} s: {marks}")
+            # The VOB as DVD-Video wants it across the joins: its sectors, VOBUs and clock, and dvdauthor
+            # taking it without a warning, with those chapters, into VOBs that decode without a word.
+            failures = check_container.Failures()
+            sectors = check_dvd.walk_sectors(failures, name.read_bytes())
+            check_dvd.check_vobus(failures, sectors)
+            check_dvd.check_clock(failures, sectors)
+            check_dvd.check_dvdauthor(failures, name.parent, name, name.with_suffix(".dvdauthor.xml"),
+                                      [round(s * 90000) for s in seconds])
+            self.assertEqual(failures, [])
 
 
 class CutTable(CutCase):
     def test_every_row_into_matroska(self):
+        # ffmpeg decodes the rows whose joins differ from those of ten-parts, which every output decodes.
         for row in ROWS:
             with self.subTest(row=row):
-                self.cut_and_check(*ROWS[row], "mkv")
+                self.cut_and_check(*ROWS[row], "mkv", decode=row in ("start-and-end", "edl-every-action"))
 
     def test_ten_parts_into_every_output(self):
         for output in ("mp4", "ts", "demux", "mpg", "vob"):
