@@ -2,9 +2,12 @@
 MPEG-2 content (clean, and with reception damage), each output checked frame by frame against its
 source (tests/tools/cut_check.py); bad lists refused; an EDL that comskip writes, read back and cut.
 
-Run with KORVANE_CLI naming korvane-cli: python3 -m unittest -v cutting_test
+Run with KORVANE_CLI naming korvane-cli: python3 -m unittest -v cutting_test. With KORVANE_CUTTING_WORK
+naming a folder, the source and its recordings are made there once and kept for the next runs (CTest
+makes them afresh in its cutting_source fixture, KORVANE_CUTTING_FRESH=1); without, in a temporary folder.
 """
 
+import hashlib
 import json
 import math
 import os
@@ -51,8 +54,9 @@ class Source:
     def __init__(self, folder: Path):
         self.folder = folder
         self.mpg = folder / "pal.mpg"
-        subprocess.run([sys.executable, str(TOOLS / "encode_source.py"), "pal", str(SECONDS), str(self.mpg),
-                        "--aspect", "4:3", "--unique", "--truth", str(folder / "pal.truth.json")], check=True)
+        if not (folder / "pal.truth.json").exists():
+            subprocess.run([sys.executable, str(TOOLS / "encode_source.py"), "pal", str(SECONDS), str(self.mpg),
+                            "--aspect", "4:3", "--unique", "--truth", str(folder / "pal.truth.json")], check=True)
         self.truth = json.loads((folder / "pal.truth.json").read_text())
         # The recording starts at the source's first picture, which its first group shows first.
         self.origin = min(p["time"] for p in self.truth["video"]["pictures"])
@@ -63,19 +67,28 @@ class Source:
 
     def recording(self, name: str, options: list[str]) -> Path:
         path = self.folder / name
+        if path.exists():
+            return path
         subprocess.run([sys.executable, str(TOOLS / "pva_writer.py"), str(self.mpg), str(path), *options], check=True)
         return path
 
 
+KEPT_WORK = os.environ.get("KORVANE_CUTTING_WORK")
+
+
 def setUpModule():
     global WORK, SOURCE
-    WORK = Path(tempfile.mkdtemp(prefix="korvane-cutting-"))
+    WORK = Path(KEPT_WORK) if KEPT_WORK else Path(tempfile.mkdtemp(prefix="korvane-cutting-"))
+    if KEPT_WORK and os.environ.get("KORVANE_CUTTING_FRESH") == "1":
+        shutil.rmtree(WORK, ignore_errors=True)  # made again, from the tools as they are now
+    WORK.mkdir(parents=True, exist_ok=True)
     SOURCE = Source(WORK)
     (WORK / "every-action.edl").write_text(EVERY_ACTION_EDL)
 
 
 def tearDownModule():
-    shutil.rmtree(WORK, ignore_errors=True)
+    if not KEPT_WORK:
+        shutil.rmtree(WORK, ignore_errors=True)
 
 
 def convert(recording: Path, option: list[str], output: list[str]) -> subprocess.CompletedProcess:
@@ -86,7 +99,7 @@ class CutCase(unittest.TestCase):
     def cut_and_check(self, option: list[str], parts: list[tuple[float, float]], output: str,
                       recording: Path | None = None, damaged: bool = False, decode: bool = True):
         recording = recording or SOURCE.clean
-        name = WORK / f"{recording.stem}-{abs(hash(tuple(option)))}.{output}"
+        name = WORK / f"{recording.stem}-{hashlib.sha1(' '.join(option).encode()).hexdigest()[:12]}.{output}"
         arguments = ["--demux", "-o", str(name.with_suffix(""))] if output == "demux" else ["-o", str(name)]
         done = convert(recording, option, arguments)
         self.assertEqual(done.returncode, 0, done.stderr)
@@ -130,12 +143,22 @@ class CutCase(unittest.TestCase):
             self.assertEqual(failures, [])
 
 
+class Source_(unittest.TestCase):
+    """Makes the source and its recordings (CTest's fixture for the other groups)."""
+
+    def test_made(self):
+        self.assertTrue(SOURCE.clean.exists() and SOURCE.damaged.exists())
+
+
 class CutTable(CutCase):
     def test_every_row_into_matroska(self):
-        # ffmpeg decodes the rows whose joins differ from those of ten-parts, which every output decodes.
+        # ffmpeg decodes ten parts in every output, and the rows whose joins differ from those.
         for row in ROWS:
             with self.subTest(row=row):
-                self.cut_and_check(*ROWS[row], "mkv", decode=row in ("start-and-end", "edl-every-action"))
+                decode = row in ("ten-parts", "start-and-end", "edl-every-action")
+                report = self.cut_and_check(*ROWS[row], "mkv", decode=decode)
+                if row == "ten-parts":
+                    self.offset_does_not_grow(report)
 
     def test_ten_parts_into_every_output(self):
         for output in ("mp4", "ts", "demux", "mpg", "vob"):
@@ -151,8 +174,8 @@ class CutTable(CutCase):
         for time, group in zip(listed, groups):
             self.assertAlmostEqual(time, group, delta=0.001)
 
-    def test_the_offset_at_each_join_does_not_grow_with_the_joins(self):
-        report = self.cut_and_check(*ROWS["ten-parts"], "mkv")
+    def offset_does_not_grow(self, report: cut_check.CutReport):
+        """At the tenth join as at the first, the audio begins within half a frame of its pictures."""
         self.assertEqual(len(report.parts), 10)
         half = SOURCE.truth["audio"]["frame_duration"] / 2
         for number, part in enumerate(report.parts):
@@ -198,7 +221,7 @@ class Comskip(CutCase):
     @unittest.skipIf(shutil.which("comskip") is None, "comskip is not installed")
     def test_an_edl_from_comskip_cuts_the_recording(self):
         folder = WORK / "comskip"
-        folder.mkdir()
+        folder.mkdir(exist_ok=True)
         (folder / "comskip.ini").write_text("output_edl=1\n")
         # comskip reads what it can decode: the recording as an MPEG-TS, its times from the first picture.
         ts = folder / "recording.ts"
