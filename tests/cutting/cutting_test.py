@@ -217,6 +217,21 @@ class BadLists(unittest.TestCase):
                 self.refused(option, words)
 
 
+class Batch(unittest.TestCase):
+    def test_every_input_of_a_batch_cut_alike_with_the_edl_note_once(self):
+        folder = WORK / "batch"
+        shutil.rmtree(folder, ignore_errors=True)
+        folder.mkdir()
+        done = subprocess.run([CLI, "-j", "2", "--edl", "every-action.edl", "-d", str(folder), str(SOURCE.clean),
+                               str(SOURCE.damaged)], cwd=WORK, capture_output=True, text=True)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        lines = done.stderr.splitlines()
+        self.assertEqual(lines[0], 'korvane-cli: --edl "every-action.edl": 2 lines of other actions (mute, scene '
+                                   'marks) left alone')
+        self.assertEqual(len([line for line in lines if "; kept 2 parts, " in line]), 2, done.stderr)
+        self.assertEqual(sorted(p.name for p in folder.iterdir()), ["clean.pva.mpg", "damaged.pva.mpg"])
+
+
 class Comskip(CutCase):
     @unittest.skipIf(shutil.which("comskip") is None, "comskip is not installed")
     def test_an_edl_from_comskip_cuts_the_recording(self):
