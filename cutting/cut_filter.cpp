@@ -62,6 +62,9 @@ void CutFilter::GroupStarts(const streams::Picture& picture, const PictureLayout
   part.shownStart = closed ? picture.pts - Frames(layout.temporalReference) : picture.pts;
   if (picture.restartShownPts)
     part.shownStart = *picture.restartShownPts;
+  // The output begins where the whole recording's output would, and each
+  // part goes on where the one before ends.
+  part.shift = *m_origin - part.shownStart;
   if (!m_parts.empty()) {
     const Part& before = m_parts.back();
     part.shift = *before.shownEnd + before.shift - part.shownStart;

@@ -41,7 +41,9 @@ struct CutSummary {
 // After a join the B-pictures that refer across it (those shown before the
 // I-picture of an open group) are left out and the group is marked closed_gop.
 //
-// Each part keeps its pictures' own times, moved by one amount. Audio is cut
+// Each part keeps its pictures' own times, moved by one amount: the first
+// part to where the recording's first picture is shown, each after it to
+// where the part before ends. Audio is cut
 // at the frame nearest each join: the frames play one after the other across
 // it, the first frame of a part being the one whose time, so moved, lies
 // nearest to where the audio before it ends; within a part the frames keep

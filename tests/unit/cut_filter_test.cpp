@@ -224,7 +224,7 @@ TEST_P(TenParts, KeepWholeGroupsOnOneTimeLineWithAudioInStepAtEveryJoin) {
     EXPECT_LE(out.pictures[i].dts, out.pictures[i].pts);
     lastDts = out.pictures[i].dts;
   }
-  EXPECT_EQ(shifts[0], 0);
+  EXPECT_EQ(shown[0].first, kStart) << "the output shown from where the whole recording's is";
   std::int64_t total = 0;
   for (std::size_t p = 0; p < 10; ++p) {
     if (p > 0) {
@@ -287,6 +287,8 @@ TEST(CutSummary, NamesAPartBeyondTheRecording) {
   Recorder out;
   CutFilter filter(KeepingParts(Seconds({{1, 2}, {3, 4}})), out);
   recording.Feed(filter, 0);
+  EXPECT_EQ(filter.Summary().firstShownPts, kStart) << "a part from 1.44 s shown from the output's start";
+  EXPECT_EQ(filter.Summary().parts.at(0).outputStart, kStart);
   ASSERT_TRUE(filter.Summary().outside);
   EXPECT_EQ(*filter.Summary().outside, Seconds({{3, 4}})[0]);
   EXPECT_EQ(filter.Summary().recordingLength, kFrame * (5 * kGroupLength - 2));
