@@ -98,6 +98,8 @@ def main():
         "cp": (f"cp {src} {q['copy.pva']}", remove["copy.pva"]),
         "korvane --info": (f"{cli} --info {src} >/dev/null", "true"),
         "korvane MKV": (f"{cli} -q -o {q['out.mkv']} {src}", remove["out.mkv"]),
+        # Cutting keeps everything here, so that it writes what the uncut conversion writes.
+        "korvane MKV cut": (f"{cli} -q --keep 0-99:00:00 -o {q['out.mkv']} {src}", remove["out.mkv"]),
         "korvane MP4": (f"{cli} -q -o {q['out.mp4']} {src}", remove["out.mp4"]),
         "korvane MP4 no faststart": (f"{cli} -q --no-faststart -o {q['out.mp4']} {src}", remove["out.mp4"]),
         "korvane DVD": (f"{cli} -q --format dvd -o {q['out.vob']} {src}",
@@ -133,6 +135,7 @@ def measure_warm(args, commands, size_mb):
     print_table("page cache warm, output removed before each run", seconds, size_mb, rss)
     print_ratios(seconds, ["korvane (program stream)", "korvane --m2v"], ["cp", "ffmpeg remux"])
     print_ratios(seconds, ["korvane MKV"], ["ffmpeg remux to MKV"])
+    print_ratios(seconds, ["korvane MKV cut"], ["korvane MKV"])
     print_ratios(seconds, ["korvane DVD"], ["cp"])
     print_ratios(seconds, ["korvane MP4"], ["korvane MP4 no faststart", "cp"])
 
