@@ -146,6 +146,8 @@ def main():
         "cp": (f"cp {src} {q['copy.pva']}", remove["copy.pva"]),
         "korvane --info": (f"{cli} --info {src}", "true"),
         "korvane MKV": (f"{cli} -q -o {q['out.mkv']} {src}", remove["out.mkv"]),
+        # Cutting keeps everything here, so that it writes what the uncut conversion writes.
+        "korvane MKV cut": (f"{cli} -q --keep 0-99:00:00 -o {q['out.mkv']} {src}", remove["out.mkv"]),
         "korvane MP4": (f"{cli} -q -o {q['out.mp4']} {src}", remove["out.mp4"]),
         "korvane MP4 no faststart": (f"{cli} -q --no-faststart -o {q['out.mp4']} {src}", remove["out.mp4"]),
         "korvane TS": (f"{cli} -q -o {q['out.ts']} {src}", remove["out.ts"]),
@@ -195,6 +197,7 @@ def measure_warm(args, commands, size_mb):
     print_ratios(seconds, ["korvane (program stream)", "korvane --m2v"], ["ffmpeg remux"])
     print_ratios(seconds, ["korvane MKV"], ["ffmpeg remux to MKV"])
     print_ratios(seconds, ["korvane MP4"], ["korvane MP4 no faststart"], cpu)
+    print_ratios(seconds, ["korvane MKV cut"], ["korvane MKV"], cpu)
 
 
 def measure_mending(args, cli, out, size_mb):

@@ -5,6 +5,7 @@
 #include <string>
 #include <sys/stat.h>
 
+#include "cli/cut_options.h"
 #include "cli/output_extension.h"
 #include "containers/container_format.h"
 
@@ -28,7 +29,11 @@ enum class Option {
   Json,
   Repair,
   NoRepair,
-  Verbose
+  Verbose,
+  Keep,
+  Remove,
+  Keyframes,
+  Edl,
 };
 
 struct OptionEntry {
@@ -57,6 +62,10 @@ constexpr std::array kOptions{
     OptionEntry{0, "json", false, Option::Json},
     OptionEntry{0, "repair", false, Option::Repair},
     OptionEntry{0, "no-repair", false, Option::NoRepair},
+    OptionEntry{0, "keep", true, Option::Keep, "parts: START-END[,START-END...]"},
+    OptionEntry{0, "remove", true, Option::Remove, "parts: START-END[,START-END...]"},
+    OptionEntry{0, "edl", true, Option::Edl, "an EDL file"},
+    OptionEntry{0, "keyframes", false, Option::Keyframes},
 };
 
 const OptionEntry* FindShort(char name) {
@@ -153,12 +162,28 @@ std::string Apply(CommandLine& line, Option option, std::string_view value) {
   case Option::NoFastStart: line.noFastStart = true; break;
   case Option::Info: line.info = true; break;
   case Option::Json: line.json = true; break;
+  case Option::Keyframes: line.keyframes = true; break;
   case Option::Repair:
   case Option::NoRepair:
     if (line.repair && *line.repair != (option == Option::Repair))
       return "--repair and --no-repair exclude each other";
     line.repair = option == Option::Repair;
     break;
+  case Option::Keep:
+  case Option::Remove:
+  case Option::Edl: {
+    const char* name = option == Option::Keep ? "--keep" : option == Option::Remove ? "--remove" : "--edl";
+    std::optional<std::string>& given = option == Option::Keep     ? line.keep
+                                        : option == Option::Remove ? line.remove
+                                                                   : line.edl;
+    if (given)
+      return std::string(name) + " given more than once";
+    if (value.empty())
+      return std::string(name) +
+             (option == Option::Edl ? " needs a file name" : " needs parts: START-END[,START-END...]");
+    given = std::string(value);
+    break;
+  }
   }
   return {};
 }
@@ -235,9 +260,12 @@ private:
 std::string CheckInfo(const CommandLine& line) {
   if (line.json && !line.info)
     return "--json goes with --info";
+  if (line.keyframes && !line.json)
+    return "--keyframes goes with --info --json";
   if (line.info && (line.elementaryStream || line.demux || line.format || line.output || line.outputDir ||
-                    line.noClobber || line.dvdChapters || line.noFastStart))
-    return "--info converts nothing: it takes neither --m2v, --demux, --format, --dvd-chapters, -o, -d nor -n";
+                    line.noClobber || line.dvdChapters || line.noFastStart || line.keep || line.remove || line.edl))
+    return "--info converts nothing: it takes neither --m2v, --demux, --format, --dvd-chapters, --keep, --remove, "
+           "--edl, -o, -d nor -n";
   if (line.info)
     for (const std::string& input : line.inputs)
       if (input == kStandardStream)
@@ -312,6 +340,8 @@ std::string CheckInputs(CommandLine& line) {
     return error;
   if (std::string error = CheckOutputKind(line); !error.empty())
     return error;
+  if (std::string error = TakeCutOptions(line); !error.empty())
+    return error;
   if (!line.output)
     for (const std::string& input : line.inputs)
       if (input == kStandardStream)
@@ -339,13 +369,14 @@ std::optional<CommandLine> ParseCommandLine(int argc, const char* const* argv, s
 
 std::string UsageSynopsis() {
   return "Usage: korvane-cli [-n] [-q] [-j N] [--m2v | --demux | --format mkv|mp4|ts|dvd] [-o OUT | -d DIR] FILE...\n"
-         "       korvane-cli --info [--json] [-j N] FILE...\n"
+         "       korvane-cli [OPTION]... --keep PARTS | --remove PARTS | --edl FILE  FILE...\n"
+         "       korvane-cli --info [--json [--keyframes]] [-j N] FILE...\n"
          "Try 'korvane-cli --help' for more.\n";
 }
 
 std::string HelpText() {
   return R"(Usage: korvane-cli [OPTION]... FILE...
-       korvane-cli --info [--json] [-j N] FILE...
+       korvane-cli --info [--json [--keyframes]] [-j N] FILE...
 Converts PVA recordings into MPEG-2 program streams, Matroska, MP4 or MPEG-TS
 files or DVD-Video VOBs, or takes them apart into video and audio; or reports
 on them.
@@ -392,10 +423,21 @@ on them.
                     --demux and DVD mend by default; the program stream and
                     --m2v stop at damage unless --repair is given
       --no-repair   stop at damage in every output, writing what came before
+      --keep=PARTS  write only these parts of the recording: START-END[,...],
+                    times as [[HH:]MM:]SS[.fff] from its first picture shown;
+                    cut on groups of pictures (a part keeps the groups whose
+                    I-picture lies in it), audio cut at the frame nearest each
+                    join, the time line without holes; MKV and MP4 get a
+                    chapter per part, DVD a chapter mark at each join
+      --remove=PARTS  write all but these parts
+      --edl=FILE    write all but the parts this EDL takes out (START END ACTION
+                    lines in seconds, as comskip, MPlayer and Kodi write them;
+                    actions 0 and 3 are taken out, others left alone)
       --info        report what each recording holds (formats, duration,
                     gaps in its time stamps, damage) on standard output;
                     convert nothing, write no file
       --json        with --info: one JSON array, an object per recording
+      --keyframes   with --info --json: the times at which cuts can fall
   -h, --help        show this text
       --version     show the version
   --                ends the options: every argument after it is a file
@@ -422,6 +464,7 @@ Messages go to standard error, one line per input, beginning with its name:
   WHAT is not DVD-Video; DVD needs ...; no output made     (--format dvd)
   cannot open|read|create|write|close "FILE": REASON (or the muxer's words)
   skipped: "OUT" exists          with -n
+  ...; kept N parts, LENGTH      with --keep, --remove, --edl: what the cuts kept
   interrupted at byte N; ...     the unfinished output is removed
 The lines of converted recordings, and of those stopped at a damaged packet,
 end with the recording's duration and the audio the conversion had to mend,
@@ -431,7 +474,8 @@ summary line.
 
 Exit status: 0 when every input converted whole (inputs skipped by -n
 included); 1 when any failed, stopped at a damaged packet or held no
-packets; 2 on a usage error or a refused command. On SIGINT, SIGTERM or SIGHUP the
+packets; 2 on a usage error, a refused command or a cut part that begins after
+a recording's end. On SIGINT, SIGTERM or SIGHUP the
 program ends by that signal once the unfinished outputs are removed. With
 --info: 0 when every file was read (damage is a finding, not a failure), 1
 when any could not be, 2 on a usage error.

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "cutting/cut_list.h"
+
 namespace korvane::cli {
 
 // "-" as an input names standard input, as an output standard output.
@@ -20,17 +22,23 @@ inline constexpr double kDefaultChapterMinutes = 5;
 inline constexpr double kMostChapterMinutes = 1440;
 
 struct CommandLine {
-  bool elementaryStream = false;     // --m2v
-  bool demux = false;                // --demux: FILE.m2v and FILE.mp2
-  std::optional<std::string> format; // --format mkv|mp4|ts|dvd
-  std::optional<double> dvdChapters; // --dvd-chapters MIN: minutes between chapter marks
-  bool noFastStart = false;          // --no-faststart: an MP4's index after its samples
-  bool noClobber = false;            // -n: skip an input whose output exists
-  bool quiet = false;                // -q: errors only
-  bool verbose = false;              // -v: each mend on a line of its own
-  bool info = false;                 // --info: report on each recording, convert nothing
-  bool json = false;                 // --json, with --info
-  std::optional<bool> repair;        // --repair, --no-repair: mend damage or stop at it
+  bool elementaryStream = false;        // --m2v
+  bool demux = false;                   // --demux: FILE.m2v and FILE.mp2
+  std::optional<std::string> format;    // --format mkv|mp4|ts|dvd
+  std::optional<double> dvdChapters;    // --dvd-chapters MIN: minutes between chapter marks
+  bool noFastStart = false;             // --no-faststart: an MP4's index after its samples
+  bool noClobber = false;               // -n: skip an input whose output exists
+  bool quiet = false;                   // -q: errors only
+  bool verbose = false;                // -v: each mend on a line of its own
+  bool info = false;                    // --info: report on each recording, convert nothing
+  bool json = false;                    // --json, with --info
+  bool keyframes = false;               // --keyframes, with --info --json: the key pictures' times
+  std::optional<bool> repair;           // --repair, --no-repair: mend damage or stop at it
+  std::optional<std::string> keep;      // --keep PARTS: the parts kept
+  std::optional<std::string> remove;    // --remove PARTS: the parts taken out
+  std::optional<std::string> edl;       // --edl FILE: the parts an EDL takes out
+  std::optional<cutting::CutList> cuts; // from --keep, --remove or --edl, once read
+  std::size_t edlIgnoredLines = 0;      // --edl: lines of actions that take nothing out
   bool help = false;
   bool version = false;
   std::optional<std::string> output; // -o, with a single input only

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "cutting/cut_list.h"
 #include "dvd/dvd_format.h"
 #include "mending/mend_tally.h"
 #include "runs/run_host.h"
@@ -29,6 +30,14 @@ struct DvdFacts {
   std::int64_t longestVobu = 0; // ticks
 };
 
+// What the cuts kept, or the part asked for that the recording does not reach.
+struct CutFacts {
+  std::size_t parts = 0;
+  std::int64_t length = 0; // ticks
+  std::int64_t recordingLength = 0;
+  std::optional<cutting::TimeRange> outside;
+};
+
 // Everything the final line of one input says, gathered as its conversion
 // goes: the line is composed from these facts alone (result_line.h).
 struct ConversionFacts {
@@ -43,6 +52,8 @@ struct ConversionFacts {
     NotForDvd,      // --format dvd: the recording is not what DVD-Video takes, see dvd; no output made
     Skipped,        // -n and the output exists
     Interrupted,    // a signal stopped it; the unfinished output was removed
+    NothingKept,    // --keep, --remove, --edl: no group of pictures begins in a part kept; no output made
+    PartOutside,    // --keep, --remove, --edl: a part begins after the recording's end, see cut; no output made
   };
   Result result = Result::Failed;
   std::string input;          // as named; "-" for standard input
@@ -57,6 +68,7 @@ struct ConversionFacts {
   std::optional<std::int64_t> audioDelay; // --demux: first audio frame minus first picture shown, 90 kHz ticks
   DvdFacts dvd;                           // --format dvd
   mending::MendTally mends;               // what a mending conversion found and mended
+  std::optional<CutFacts> cut;            // --keep, --remove, --edl
 
   bool IsError() const { return result != Result::Converted && result != Result::Skipped; }
   std::uint64_t BytesRead() const { return end.offset; }

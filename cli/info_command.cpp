@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "pva/pva_packet.h"
 #include "report/recording_analyzer.h"
 #include "runs/damage_survey.h"
+#include "runs/key_picture_run.h"
 
 namespace korvane::cli {
 namespace {
@@ -23,7 +25,14 @@ struct Reading {
   std::uint64_t size = 0;
   report::RecordingReport report;
   mending::MendTally mends;
+  std::optional<std::vector<std::int64_t>> keyPictures; // --keyframes
   std::string error; // why the recording could not be read; empty when it was
+};
+
+// Reading the key pictures shows no progress and is never stopped.
+class QuietHost final : public RunHost {
+public:
+  void SetProgress(int /*position*/) override {}
 };
 
 // Hands each packet the survey reads to the analysis of the recording, so
@@ -73,7 +82,7 @@ void NoteWherePlainReadingStops(const std::string& path, const mending::MendTall
   }
 }
 
-Reading Read(const std::string& path) {
+Reading Read(const std::string& path, bool keyPictures) {
   Reading reading;
   AnalyzingHost host;
   try {
@@ -87,6 +96,10 @@ Reading Read(const std::string& path) {
     reading.report = host.Report();
     reading.mends = std::move(result.mends);
     NoteWherePlainReadingStops(path, reading.mends, reading.report.damage);
+    if (keyPictures) {
+      QuietHost quiet;
+      reading.keyPictures = ListKeyPictures(quiet, path);
+    }
   } catch (const FileError& error) {
     reading.error = DescribeFileError(error);
   }
@@ -102,7 +115,7 @@ int RunInfo(const CommandLine& line, std::FILE* out, std::FILE* errors) {
   // the command line all the same.
   std::vector<Reading> readings(line.inputs.size());
   ItemCalls calls;
-  calls.work = [&](std::size_t item) { readings[item] = Read(line.inputs[item]); };
+  calls.work = [&](std::size_t item) { readings[item] = Read(line.inputs[item], line.keyframes); };
   calls.deliver = [&](std::size_t item) {
     const std::string& path = line.inputs[item];
     const Reading reading = std::move(readings[item]);
@@ -113,9 +126,11 @@ int RunInfo(const CommandLine& line, std::FILE* out, std::FILE* errors) {
         reports.push_back({{"file", path}, {"error", reading.error}});
       return;
     }
-    if (line.json)
+    if (line.json) {
       reports.push_back(ReportJson(path, reading.size, reading.report, reading.mends));
-    else
+      if (reading.keyPictures)
+        reports.back()["key_pictures"] = KeyPicturesJson(*reading.keyPictures);
+    } else
       std::fputs(ReportText(path, reading.size, reading.report, reading.mends).c_str(), out);
   };
   RunInItemOrder(line.inputs.size(), line.jobs, calls);

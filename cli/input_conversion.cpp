@@ -128,6 +128,15 @@ void InputConversion::TakeResult(const outputs::OutputRunResult& result) {
   m_facts.mends = result.run.mends;
   m_facts.audioDelay = result.audioDelay;
   m_notForDvd = result.dvd.Refused();
+  if (result.run.cuts) {
+    CutFacts cut;
+    cut.parts = result.run.cuts->parts.size();
+    for (const cutting::KeptPart& part : result.run.cuts->parts)
+      cut.length += part.sourceEnd - part.sourceStart;
+    cut.recordingLength = result.run.cuts->recordingLength;
+    cut.outside = result.run.cuts->outside;
+    m_facts.cut = cut;
+  }
   m_facts.dvd = {result.dvd.refusal, result.dvd.unfitName, result.dvd.chapters, result.dvd.longVobus,
                  result.dvd.longestVobu};
   if (result.containerError)
@@ -202,8 +211,10 @@ void InputConversion::Judge(int outputError, int inputError) {
     m_facts.result = Result::Interrupted;
   else if (m_facts.packets == 0)
     m_facts.result = Result::NoPackets;
+  else if (m_facts.cut && m_facts.cut->outside)
+    m_facts.result = Result::PartOutside;
   else if (m_nothingToWrite)
-    m_facts.result = Result::NothingToWrite;
+    m_facts.result = m_facts.cut ? Result::NothingKept : Result::NothingToWrite;
   else
     m_facts.result = *m_outcome == RunOutcome::FormatError ? Result::DamagedPacket : Result::Converted;
 }

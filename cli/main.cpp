@@ -43,6 +43,8 @@ int ConvertAll(const CommandLine& line) {
     console.Report(ComposeSummaryLine(tally), false);
   if (InterruptSignal() != 0)
     EndByInterruptSignal();
+  if (tally.partsOutside > 0)
+    return kExitUsage;
   return tally.failed > 0 ? kExitFailed : kExitClean;
 }
 
@@ -70,5 +72,8 @@ int main(int argc, char** argv) {
   // failed write, instead of ending the program without a word.
   std::signal(SIGPIPE, SIG_IGN);
   InstallInterruptHandlers();
+  if (line->edlIgnoredLines > 0 && !line->quiet)
+    std::fprintf(stderr, "korvane-cli: --edl \"%s\": %zu line%s of other actions (mute, scene marks) left alone\n",
+                 line->edl->c_str(), line->edlIgnoredLines, line->edlIgnoredLines == 1 ? "" : "s");
   return ConvertAll(*line);
 }

@@ -38,6 +38,7 @@ OutputChoice ChooseOutputKind(const CommandLine& line) {
 OutputChoice ChooseOutput(const CommandLine& line) {
   OutputChoice choice = ChooseOutputKind(line);
   choice.repair = line.repair.value_or(outputs::MendsByDefault(choice.kind));
+  choice.cuts = line.cuts;
   return choice;
 }
 

@@ -184,6 +184,13 @@ ordered_json MendsJson(const mending::MendTally& mends) {
 
 } // namespace
 
+ordered_json KeyPicturesJson(const std::vector<std::int64_t>& ticks) {
+  ordered_json times = ordered_json::array();
+  for (const std::int64_t time : ticks)
+    times.push_back(Seconds(time));
+  return times;
+}
+
 ordered_json ReportJson(const std::string& file, std::uint64_t size, const report::RecordingReport& report,
                         const mending::MendTally& mends) {
   ordered_json json;

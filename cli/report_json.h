@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -15,5 +16,7 @@ namespace korvane::cli {
 // mends: what the mending outputs find and mend in it.
 nlohmann::ordered_json ReportJson(const std::string& file, std::uint64_t size, const report::RecordingReport& report,
                                   const mending::MendTally& mends);
+// --keyframes: the times at which cuts can fall, in seconds from the first picture shown.
+nlohmann::ordered_json KeyPicturesJson(const std::vector<std::int64_t>& ticks);
 
 } // namespace korvane::cli

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "cli/command_line.h"
+#include "cli/cut_options.h"
 
 namespace korvane::cli {
 namespace {
@@ -140,15 +141,23 @@ std::string DescribeInterruption(const ConversionFacts& facts) {
   return text + "; " + OutputName(facts) + " is left as it was";
 }
 
+// "; kept 3 parts, 12:04.320": what the cuts left.
+std::string KeptParts(const ConversionFacts& facts) {
+  if (!facts.cut)
+    return {};
+  return "; kept " + std::to_string(facts.cut->parts) + (facts.cut->parts == 1 ? " part, " : " parts, ") +
+         CutTimeText(facts.cut->length) + (facts.cut->length < 60 * cutting::kTicksPerSecond ? " s" : "");
+}
+
 std::string DescribeResult(const ConversionFacts& facts) {
   switch (facts.result) {
   case Result::Converted:
-    return "converted to " + OutputName(facts) + AudioDelay(facts) + DvdNotes(facts) + CutShortWarning(facts.end) +
-           Mended(facts);
+    return "converted to " + OutputName(facts) + KeptParts(facts) + AudioDelay(facts) + DvdNotes(facts) +
+           CutShortWarning(facts.end) + Mended(facts);
   case Result::DamagedPacket:
     return "stopped at a damaged packet at byte " + std::to_string(facts.end.offset) + "; " + OutputName(facts) +
-           (facts.audioOutput.empty() ? " holds" : " hold") + " everything before it" + AudioDelay(facts) +
-           DvdNotes(facts) + "; --repair converts the rest";
+           (facts.audioOutput.empty() ? " holds" : " hold") + " everything before it" + KeptParts(facts) +
+           AudioDelay(facts) + DvdNotes(facts) + "; --repair converts the rest";
   case Result::NoPackets: return "holds no PVA packets";
   case Result::NotPva: return "not a PVA recording";
   case Result::Failed: return DescribeFailure(facts.failure);
@@ -157,6 +166,12 @@ std::string DescribeResult(const ConversionFacts& facts) {
   case Result::NotForDvd: return DescribeDvdRefusal(facts.dvd) + "; no output made";
   case Result::Skipped: return "skipped: " + OutputName(facts) + " exists";
   case Result::Interrupted: return DescribeInterruption(facts);
+  case Result::NothingKept:
+    return "no group of pictures begins in the parts kept (each part keeps those whose I-picture lies in it); no "
+           "output made";
+  case Result::PartOutside:
+    return "the part " + CutPartText(*facts.cut->outside) + " begins after the recording's end at " +
+           CutTimeText(facts.cut->recordingLength) + "; no output made";
   }
   return {};
 }
@@ -188,6 +203,8 @@ void BatchTally::Add(const ConversionFacts& facts) {
     ++converted;
   else if (facts.result == Result::Skipped)
     ++skipped;
+  else if (facts.result == Result::PartOutside)
+    ++partsOutside, ++failed;
   else
     ++failed;
   bytes += facts.BytesRead();

@@ -25,7 +25,8 @@ struct BatchTally {
   int converted = 0;
   int failed = 0;
   int skipped = 0;
-  int notStarted = 0; // left when an interrupt ended the batch
+  int notStarted = 0;   // left when an interrupt ended the batch
+  int partsOutside = 0; // of the failed: refused for a part beyond the recording, a usage error
   std::uint64_t bytes = 0;
   double seconds = 0;
 

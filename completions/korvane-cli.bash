@@ -24,6 +24,13 @@ _korvane_cli() {
       mapfile -t COMPREPLY < <(compgen -W "5 10 15 0" -- "$cur")
       return
       ;;
+    --edl)
+      _filedir edl
+      return
+      ;;
+    --keep | --remove)
+      return
+      ;;
     -j | --jobs)
       mapfile -t COMPREPLY < <(compgen -W "$(seq 1 "$(nproc 2>/dev/null || echo 4)")" -- "$cur")
       return
@@ -31,7 +38,7 @@ _korvane_cli() {
   esac
   $split && return
 
-  local options="-o --output= -d --output-dir= -j --jobs= -n --no-clobber -q --quiet -v --verbose --m2v --format= --dvd-chapters= --no-faststart --demux --repair --no-repair --info --json -h --help --version --"
+  local options="-o --output= -d --output-dir= -j --jobs= -n --no-clobber -q --quiet -v --verbose --m2v --format= --dvd-chapters= --no-faststart --demux --repair --no-repair --keep= --remove= --edl= --info --json --keyframes -h --help --version --"
   local word
   for word in "${words[@]:1:cword-1}"; do
     if [[ $word == -- ]]; then  # after "--" every word is an input

@@ -182,10 +182,45 @@ void ContainerOutput::Write(AVStream* stream, std::span<const std::uint8_t> byte
   lastDts = m_packet->dts;
   m_packet->duration = av_rescale_q(duration, kTicks, stream->time_base);
   m_packet->flags = key ? AV_PKT_FLAG_KEY : 0;
+  m_latestEnd = std::max(m_latestEnd, pts + duration);
   Check(av_write_frame(m_context, m_packet), "the muxer refused a packet");
 }
 
-void ContainerOutput::End() { Check(av_write_trailer(m_context), "the muxer could not finish the file"); }
+void ContainerOutput::PartBegins(std::int64_t shownPts) {
+  if (m_partStarts.empty() || m_partStarts.back() < shownPts)
+    m_partStarts.push_back(shownPts);
+}
+
+// The parts of a cut output as chapters, each up to the next: Matroska and
+// MP4 write them with the file's index at its end, so they are given last.
+void ContainerOutput::AddChapters() {
+  if (m_format == ContainerFormat::TransportStream)
+    return;
+  for (std::size_t i = 0; i < m_partStarts.size(); ++i) {
+    auto* chapter = static_cast<AVChapter*>(av_mallocz(sizeof(AVChapter)));
+    if (!chapter)
+      throw std::bad_alloc();
+    chapter->id = static_cast<std::int64_t>(i) + 1;
+    chapter->time_base = kTicks;
+    chapter->start = m_partStarts[i];
+    chapter->end = i + 1 < m_partStarts.size() ? m_partStarts[i + 1] : std::max(m_latestEnd, m_partStarts[i]);
+    const std::string title = "Part " + std::to_string(i + 1);
+    if (av_dict_set(&chapter->metadata, "title", title.c_str(), 0) < 0 ||
+        av_reallocp_array(static_cast<void*>(&m_context->chapters), m_context->nb_chapters + 1, sizeof(AVChapter*)) <
+            0) {
+      m_context->nb_chapters = 0; // the list is gone with the failed reallocation
+      av_dict_free(&chapter->metadata);
+      av_free(chapter);
+      throw std::bad_alloc();
+    }
+    m_context->chapters[m_context->nb_chapters++] = chapter;
+  }
+}
+
+void ContainerOutput::End() {
+  AddChapters();
+  Check(av_write_trailer(m_context), "the muxer could not finish the file");
+}
 
 void ContainerOutput::Close() {
   m_io.Close();

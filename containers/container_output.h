@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "containers/container_error.h"
 #include "containers/container_format.h"
@@ -44,7 +45,9 @@ private:
   void WritePicture(const streams::Picture& picture) override;
   void WriteAudioFrame(const streams::AudioFrame& frame) override;
   void End() override;
+  void PartBegins(std::int64_t shownPts) override;
 
+  void AddChapters();
   void AddVideo(const streams::VideoStream& video);
   void AddAudio(const streams::AudioStream& audio);
   void Write(AVStream* stream, std::span<const std::uint8_t> bytes, std::int64_t pts, std::int64_t dts,
@@ -63,6 +66,8 @@ private:
   std::optional<std::int64_t> m_lastVideoDts; // in the stream's time base, as written
   std::optional<std::int64_t> m_lastAudioDts;
   bool m_headerWritten = false;
+  std::vector<std::int64_t> m_partStarts; // ticks: the chapters of a cut Matroska or MP4
+  std::int64_t m_latestEnd = 0;           // of any unit written, ticks
 };
 
 } // namespace korvane::containers

@@ -43,13 +43,19 @@ void DvdWriter::WritePicture(const streams::Picture& picture) {
   // The first picture begins the first VOBU whatever it is: nothing of the
   // title may come before a navigation pack.
   const bool gopStart = m_firstPicture || (picture.key && BeginsWithSequenceHeader(picture.bytes));
-  const bool vobuStart = gopStart && m_vobus.GopStarts(picture.pts);
+  const bool vobuStart = gopStart && m_vobus.GopStarts(picture.pts, m_partBegins);
   if (vobuStart)
     m_chapters.VobuStarts(picture.pts);
+  if (vobuStart && m_partBegins) {
+    m_chapters.MarkAt(picture.pts);
+    m_partBegins = false;
+  }
   m_firstPicture = false;
   m_lastShown = std::max(m_lastShown.value_or(picture.pts), picture.pts + m_framePeriod);
   m_multiplexer->Push(StreamKind::Video, picture.bytes, picture.pts, picture.dts, vobuStart);
 }
+
+void DvdWriter::PartBegins(std::int64_t /*shownPts*/) { m_partBegins = true; }
 
 void DvdWriter::WriteAudioFrame(const streams::AudioFrame& frame) {
   m_multiplexer->Push(StreamKind::Audio, frame.bytes, frame.pts, frame.pts);

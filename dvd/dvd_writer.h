@@ -37,6 +37,9 @@ public:
   void WritePicture(const streams::Picture& picture) override;
   void WriteAudioFrame(const streams::AudioFrame& frame) override;
   void End() override;
+  // A chapter at each part of a cut output: the next group of pictures begins
+  // a VOBU, however short the one before.
+  void PartBegins(std::int64_t shownPts) override;
 
   // Complete once End() has come.
   const DvdSummary& Summary() const { return m_summary; }
@@ -54,6 +57,7 @@ private:
   std::int64_t m_framePeriod = 0;
   std::optional<std::int64_t> m_lastShown; // the latest end of a picture's display
   bool m_firstPicture = true;
+  bool m_partBegins = false;
   DvdSummary m_summary;
 };
 

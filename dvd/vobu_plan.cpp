@@ -4,8 +4,8 @@
 
 namespace korvane::dvd {
 
-bool VobuPlanner::GopStarts(std::int64_t pts) {
-  if (m_start && pts - *m_start < kShortest)
+bool VobuPlanner::GopStarts(std::int64_t pts, bool force) {
+  if (m_start && pts - *m_start < kShortest && !force)
     return false;
   if (m_start)
     Close(pts);
@@ -51,6 +51,11 @@ void ChapterPicker::End(std::int64_t pts) {
   // Past the last VOBU start the nearest start is that one, up to the end.
   for (; m_nextTarget <= end; m_nextTarget += m_interval)
     Mark(*m_previous);
+}
+
+void ChapterPicker::MarkAt(std::int64_t pts) {
+  if (m_first)
+    Mark(pts - *m_first);
 }
 
 void ChapterPicker::Mark(std::int64_t time) {

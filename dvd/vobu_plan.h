@@ -17,8 +17,9 @@ public:
   static constexpr std::int64_t kShortest = 36'000; // 0.4 s in 90 kHz ticks
   static constexpr std::int64_t kLongest = 90'000;  // 1.0 s
 
-  // A GOP begins with the picture shown at pts: true when it begins a VOBU.
-  bool GopStarts(std::int64_t pts);
+  // A GOP begins with the picture shown at pts: true when it begins a VOBU,
+  // as it always does when force is given.
+  bool GopStarts(std::int64_t pts, bool force = false);
   // The last picture's display ends at pts.
   void End(std::int64_t pts);
 
@@ -50,6 +51,8 @@ public:
   // The recording's shown pictures end at pts: multiples up to there go to
   // the last VOBU start, if it is the nearest.
   void End(std::int64_t pts);
+  // A chapter at the VOBU that begins at pts, besides those of the interval.
+  void MarkAt(std::int64_t pts);
 
   const std::vector<std::int64_t>& Chapters() const { return m_chapters; }
 

@@ -3,10 +3,12 @@
 // checks what a muxer relies on. Whatever the input: the sink is begun once,
 // before any unit, and ended once; the first picture is a key picture; every
 // picture's DTS rises and lies at or below its PTS; audio time stamps rise;
-// no unit is empty or larger than the blocks that hold it.
+// no unit is empty or larger than the blocks that hold it. The same holds
+// for the mending runs, with a clock and without, and for a cut one.
 #include <cstdint>
 #include <optional>
 
+#include "cutting/cut_list.h"
 #include "fuzz/fuzz_input.h"
 #include "fuzz/memory_file.h"
 #include "runs/access_unit_run.h"
@@ -107,5 +109,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ClocklessOutput clockless;
   Require(RunAccessUnits(host, {input.Path()}, clockless, ReadPolicy::Resync).outcome == RunOutcome::Converted,
           "a mending run without a clock stopped");
+  // Cutting: parts shorter than a group, a part from the start, one to the end.
+  constexpr std::int64_t kSecond = cutting::kTicksPerSecond;
+  const cutting::CutList cuts = cutting::KeepingParts({{0, kSecond / 2},
+                                                       {kSecond, kSecond + kSecond / 4},
+                                                       {2 * kSecond, 3 * kSecond},
+                                                       {5 * kSecond, cutting::kRecordingEnd}});
+  MemoryOutput cut;
+  Require(RunAccessUnits(host, {input.Path()}, cut, ReadPolicy::Resync, &cuts).outcome == RunOutcome::Converted,
+          "a cutting run stopped");
   return 0;
 }

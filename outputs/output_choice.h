@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "containers/container_format.h"
+#include "cutting/cut_list.h"
 
 namespace korvane::outputs {
 
@@ -23,6 +24,9 @@ struct OutputChoice {
   bool fastStart = true;            // Container, MP4: the index in front of the samples
   // Reception damage is stepped over and mended (see MendsByDefault).
   bool repair = false;
+  // Only the parts this keeps are written; the program stream and the video
+  // elementary stream are then written from the access units.
+  std::optional<cutting::CutList> cuts{};
 };
 
 // Whether a kind mends reception damage unless told not to: the containers,

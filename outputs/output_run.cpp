@@ -17,36 +17,39 @@ using Kind = OutputChoice::Kind;
 
 ReadPolicy PolicyOf(const OutputChoice& choice) { return choice.repair ? ReadPolicy::Resync : ReadPolicy::Stop; }
 
+const cutting::CutList* CutsOf(const OutputChoice& choice) { return choice.cuts ? &*choice.cuts : nullptr; }
+
 void TakeUnits(OutputRunResult& result, const RunResult& run) {
   result.run = run;
   result.nothingToWrite = !run.wroteUnits;
 }
 
-// The packet-by-packet runs keep the recording's bytes; with repair the same
-// streams are written from the mended access units instead.
+// The packet-by-packet runs keep the recording's bytes; with repair or cuts
+// the same streams are written from the (mended) access units instead.
 void RunPacketKind(RunHost& host, const OutputRunRequest& request, RunKind kind, OutputRunResult& result) {
-  if (!request.choice.repair) {
+  const cutting::CutList* cuts = CutsOf(request.choice);
+  if (!request.choice.repair && !cuts) {
     result.run = RunConversion(host, {request.input, {request.writePath}, kind, {request.allocator}});
     return;
   }
   if (kind == RunKind::ProgramStream) {
     RepairedProgramStreamOutput output(request.writePath, request.ioThreads);
-    TakeUnits(result, RunAccessUnits(host, request.input, output, ReadPolicy::Resync));
+    TakeUnits(result, RunAccessUnits(host, request.input, output, PolicyOf(request.choice), cuts));
     return;
   }
   RepairedElementaryStreamOutput output(request.writePath, request.ioThreads);
-  TakeUnits(result, RunAccessUnits(host, request.input, output, ReadPolicy::Resync));
+  TakeUnits(result, RunAccessUnits(host, request.input, output, PolicyOf(request.choice), cuts));
 }
 
 void RunContainer(RunHost& host, const OutputRunRequest& request, OutputRunResult& result) {
   const std::unique_ptr<UnitOutput> output =
       MakeContainerOutput(request.choice.container, request.writePath, request.choice.fastStart, request.ioThreads);
-  TakeUnits(result, RunAccessUnits(host, request.input, *output, PolicyOf(request.choice)));
+  TakeUnits(result, RunAccessUnits(host, request.input, *output, PolicyOf(request.choice), CutsOf(request.choice)));
 }
 
 void RunDemux(RunHost& host, const OutputRunRequest& request, OutputRunResult& result) {
   DemuxOutput output(request.writePath, request.secondWritePath, request.ioThreads);
-  TakeUnits(result, RunAccessUnits(host, request.input, output, PolicyOf(request.choice)));
+  TakeUnits(result, RunAccessUnits(host, request.input, output, PolicyOf(request.choice), CutsOf(request.choice)));
   if (result.run.firstShownPts && result.run.firstAudioPts)
     result.audioDelay = *result.run.firstAudioPts - *result.run.firstShownPts;
 }
@@ -63,7 +66,7 @@ void RunDvd(RunHost& host, const OutputRunRequest& request, OutputRunResult& res
   DvdOutput output({request.writePath, request.secondWritePath, request.outputPath}, request.choice.chapterInterval,
                    request.ioThreads);
   try {
-    TakeUnits(result, RunAccessUnits(host, request.input, output, PolicyOf(request.choice)));
+    TakeUnits(result, RunAccessUnits(host, request.input, output, PolicyOf(request.choice), CutsOf(request.choice)));
   } catch (const dvd::FormatRefused& refused) {
     output.Remove();
     result.dvd.refusal = refused.refusal();

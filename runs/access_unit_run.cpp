@@ -1,5 +1,6 @@
 #include "runs/access_unit_run.h"
 
+#include "cutting/cut_filter.h"
 #include "platform/file.h"
 #include "pva/packet_counters.h"
 #include "pva/pva_packet.h"
@@ -42,7 +43,8 @@ void TakeMended(const ReadPacket& read, PacketCounters& counters, streams::Strea
 
 } // namespace
 
-RunResult RunAccessUnits(RunHost& host, const RunFile& inputFile, UnitOutput& output, ReadPolicy policy) {
+RunResult RunAccessUnits(RunHost& host, const RunFile& inputFile, UnitOutput& output, ReadPolicy policy,
+                         const cutting::CutList* cuts) {
   RunResult result;
   File input;
   if (std::optional<FailedFile> failed = OpenRunInput(input, inputFile)) {
@@ -68,7 +70,12 @@ RunResult RunAccessUnits(RunHost& host, const RunFile& inputFile, UnitOutput& ou
     videoFiller.emplace(output.Sink(), result.mends,
                         output.HasClock() ? streams::VideoGapFiller::Mode::Measure
                                           : streams::VideoGapFiller::Mode::Fill);
-  streams::StreamDemultiplexer demultiplexer(videoFiller ? *videoFiller : output.Sink(),
+  streams::AccessUnitSink& written = videoFiller ? *videoFiller : output.Sink();
+  // Cuts come before the video gap filler: the time line it fills is the output's.
+  std::optional<cutting::CutFilter> cutter;
+  if (cuts)
+    cutter.emplace(*cuts, written);
+  streams::StreamDemultiplexer demultiplexer(cutter ? static_cast<streams::AccessUnitSink&>(*cutter) : written,
                                              mend ? &result.mends : nullptr);
   PacketCounters counters;
   std::uint8_t packet[PVA_MAX_PACKET_SIZE];
@@ -101,6 +108,13 @@ RunResult RunAccessUnits(RunHost& host, const RunFile& inputFile, UnitOutput& ou
   result.wroteUnits = gate.Begun();
   result.firstShownPts = gate.FirstShownPts();
   result.firstAudioPts = gate.FirstAudioPts();
+  if (cutter) {
+    const cutting::CutSummary& summary = cutter->Summary();
+    result.wroteUnits = result.wroteUnits && (summary.firstShownPts || summary.firstAudioPts);
+    result.firstShownPts = summary.firstShownPts;
+    result.firstAudioPts = summary.firstAudioPts;
+    result.cuts = summary;
+  }
   return result;
 }
 

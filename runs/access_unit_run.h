@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "cutting/cut_list.h"
 #include "runs/run_host.h"
 #include "runs/run_request.h"
 #include "runs/run_result.h"
@@ -31,8 +32,11 @@ public:
 // packet by packet, with progress, stopping when the host asks. Under Stop a
 // malformed header ends the reading, and what came before it is finished;
 // under Resync reading steps over it, and the packet counters, the clock and
-// the streams' gaps are mended (the result's mends). Throws FileError when a
-// read, write or close fails.
-RunResult RunAccessUnits(RunHost& host, const RunFile& input, UnitOutput& output, ReadPolicy policy = ReadPolicy::Stop);
+// the streams' gaps are mended (the result's mends). Given a cut list, only
+// the parts it keeps are written, on a time line without holes (cut_filter.h);
+// the result's cuts tell what was kept. Throws FileError when a read, write or
+// close fails.
+RunResult RunAccessUnits(RunHost& host, const RunFile& input, UnitOutput& output, ReadPolicy policy = ReadPolicy::Stop,
+                         const cutting::CutList* cuts = nullptr);
 
 } // namespace korvane

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "cutting/cut_filter.h"
 #include "mending/mend_tally.h"
 #include "runs/run_host.h"
 
@@ -46,6 +47,9 @@ struct RunResult {
   std::optional<std::int64_t> firstAudioPts;
   // Access-unit runs that mend: what was found and mended.
   mending::MendTally mends;
+  // Access-unit runs given a cut list: the parts kept, and a part asked for
+  // that lies beyond the recording.
+  std::optional<cutting::CutSummary> cuts;
 };
 
 } // namespace korvane

@@ -59,6 +59,9 @@ public:
   virtual void WritePicture(const Picture& picture) = 0;
   virtual void WriteAudioFrame(const AudioFrame& frame) = 0;
   virtual void End() = 0;
+  // A part of a cut output begins with the next picture, shown at shownPts:
+  // a chapter, where the output has chapters.
+  virtual void PartBegins(std::int64_t /*shownPts*/) {}
 };
 
 } // namespace korvane::streams

@@ -36,6 +36,7 @@ public:
   void WritePicture(const streams::Picture& picture) override;
   void WriteAudioFrame(const streams::AudioFrame& frame) override { m_next.WriteAudioFrame(frame); }
   void End() override;
+  void PartBegins(std::int64_t shownPts) override { m_next.PartBegins(shownPts); }
 
   // Longer gaps are not filled: the frames after them keep their time.
   static constexpr std::int64_t kMaxFilledTicks = std::int64_t{60} * 90000;

@@ -12,6 +12,7 @@ packages=(
   qt6-base-dev fonts-dejavu-core     # the dialog, and a font to lay it out with
   python3 ffmpeg                     # test fixtures and the independent player that checks our output
   dvdauthor                          # the DVD authoring tool that the DVD output's VOBs are tested with
+  comskip                            # an advert detector whose EDL cut lists the cutting tests read back
   xvfb xauth                         # a virtual display for the dialog's screenshot
   scdoc librsvg2-bin dpkg-dev        # manual pages, icons, the package's dependencies (dpkg-shlibdeps)
   file                               # CPack's Debian generator asks it what each packaged file is

@@ -161,7 +161,8 @@ class UsageErrors(CliCase):
         (["--no-faststart", "--format", "mkv", "rec.pva"], "--no-faststart goes with the MP4 output"),
         (["--no-faststart", "rec.pva"], "--no-faststart goes with the MP4 output"),
         (["--info", "--demux", "rec.pva"],
-         "--info converts nothing: it takes neither --m2v, --demux, --format, --dvd-chapters, -o, -d nor -n"),
+         "--info converts nothing: it takes neither --m2v, --demux, --format, --dvd-chapters, --keep, --remove, "
+         "--edl, -o, -d nor -n"),
     ]
 
     def test_each_is_refused_with_status_2(self):

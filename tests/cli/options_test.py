@@ -92,7 +92,19 @@ class UsageErrors(CliCase):
         (["-o", "./", "rec.pva", "rec.pva"],
          "-o takes a single input file; -d FOLDER puts the outputs of several into a folder"),
         (["--info", "-d", ".", "rec.pva"],
-         "--info converts nothing: it takes neither --m2v, --demux, --format, --dvd-chapters, -o, -d nor -n"),
+         "--info converts nothing: it takes neither --m2v, --demux, --format, --dvd-chapters, --keep, --remove, "
+         "--edl, -o, -d nor -n"),
+        # The parts to keep.
+        (["--keep", "1-2", "--remove", "3-4", "rec.pva"], "--keep, --remove and --edl each give the parts: give one of them"),
+        (["--keep", "1-2", "--keep", "3-4", "rec.pva"], "--keep given more than once"),
+        (["--keep=", "rec.pva"], "--keep needs parts: START-END[,START-END...]"),
+        (["--remove", "2:00-1:00", "rec.pva"], '--remove part "2:00-1:00" does not end after it begins'),
+        (["--keep", "1-2;3-4", "rec.pva"],
+         '--keep takes START-END[,START-END...] with times as [[HH:]MM:]SS[.fff], not "1-2;3-4"'),
+        (["--info", "--keep", "1-2", "rec.pva"],
+         "--info converts nothing: it takes neither --m2v, --demux, --format, --dvd-chapters, --keep, --remove, "
+         "--edl, -o, -d nor -n"),
+        (["--info", "--keyframes", "rec.pva"], "--keyframes goes with --info --json"),
     ]
 
     def test_cases(self):
