@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -28,6 +29,11 @@ public:
 
   static constexpr int kLeftOpen = -100;
 
+  // Each test starts from no remembered choice; declared before the dialog,
+  // which reads the settings as it is made.
+  struct ForgetSettings {
+    ForgetSettings();
+  } forgetSettings;
   ScriptedPrompts prompts;
   app::ConverterDialog dialog{prompts};
 };
@@ -35,5 +41,8 @@ public:
 // What korvane-cli writes to output for the same input: the dialog's runs
 // must write the very same bytes.
 Bytes CommandLineOutput(const std::string& input, const std::string& output, bool elementaryStream);
+
+// Runs korvane-cli with arguments; expects it to succeed.
+void RunCommandLine(const QStringList& arguments);
 
 } // namespace korvane::test
