@@ -91,6 +91,7 @@ TEST_P(UnopenableInput, IsReportedWithItsPathThenTheChooserOpensAgain) {
 
   const std::string message = "box: Cannot open PVA input file:\n\"" + input.toStdString() + "\"";
   EXPECT_EQ(prompts.events, (std::vector<std::string>{"chooser", message, "chooser"}));
+  EXPECT_EQ(prompts.boxes.front().detail, "No such file or directory") << "the system's reason under the text";
   EXPECT_EQ(dialog.inputPath().toStdString(), recording) << "the new choice is taken";
   EXPECT_FALSE(std::filesystem::exists(recording + ".mpg")) << "but nothing converts until asked";
 }
