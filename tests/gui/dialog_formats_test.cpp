@@ -17,34 +17,6 @@ namespace {
 
 using namespace app;
 
-// The real recording made for the gui tests (PAL, 4:3, two seconds): copied
-// into folder as rec.pva. Empty when it was not made.
-std::string RealRecording(const TempDir& folder) {
-#ifdef KORVANE_GUI_RECORDING
-  if (!std::filesystem::exists(KORVANE_GUI_RECORDING))
-    return {};
-  const std::string copy = folder.File("rec.pva");
-  std::filesystem::copy_file(KORVANE_GUI_RECORDING, copy);
-  return copy;
-#else
-  (void)folder;
-  return {};
-#endif
-}
-
-// 40 bytes of no packet between two packets near the middle of recording.
-void PlantDamage(const std::string& recording) {
-  const Bytes whole = ReadFile(recording);
-  std::size_t at = 0;
-  while (at + 8 <= whole.size() && at < whole.size() / 2)
-    at += 8 + (static_cast<std::size_t>(whole[at + 6]) << 8 | whole[at + 7]); // header and payloadLength
-  Bytes damaged(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(at));
-  const Bytes junk = Pattern(40, 0x20);
-  damaged.insert(damaged.end(), junk.begin(), junk.end());
-  damaged.insert(damaged.end(), whole.begin() + static_cast<std::ptrdiff_t>(at), whole.end());
-  WriteFile(recording, damaged);
-}
-
 // A Matroska file's packets and their times, hashed one by one: its segment
 // and track UIDs are random, so two conversions differ in those bytes alone.
 std::string MatroskaPackets(const std::string& file) {
