@@ -63,11 +63,11 @@ constexpr GridRect kDialogSize = {0, 0, 300, 123};
 constexpr GridRect kFilePlace = {8, 7, 60, 14};
 constexpr GridRect kInputPlace = {77, 8, 215, 12};
 constexpr GridRect kConvertPlace = {7, 26, 60, 14};
-constexpr GridRect kOutputPlace = {77, 26, 121, 12};
-constexpr GridRect kFormatPlace = {202, 25, 90, 14};
+constexpr GridRect kOutputPlace = {77, 26, 123, 12};
+constexpr GridRect kFormatPlace = {204, 25, 88, 14};
 constexpr GridRect kFolderPlace = {7, 44, 60, 14};
 constexpr GridRect kFolderPathPlace = {77, 45, 215, 12};
-constexpr GridRect kFactsPlace = {8, 63, 228, 12};
+constexpr GridRect kFactsPlace = {8, 60, 230, 19};
 constexpr GridRect kDetailsPlace = {242, 62, 50, 14};
 constexpr GridRect kProgressPlace = {8, 82, 284, 15};
 constexpr GridRect kExitPlace = {7, 102, 60, 14};
@@ -119,6 +119,7 @@ ConverterDialog::ConverterDialog(ModalPrompts& prompts, QWidget* parent) : QDial
   setAcceptDrops(true);
   m_factsReader = std::make_unique<FactsReader>(this, [this](const RecordingFacts& facts) {
     m_controls.facts->setText(FromLocalText(facts.line));
+    m_controls.facts->setToolTip(m_controls.facts->text());
     m_factsDetails = FromLocalText(facts.details);
     m_controls.details->setEnabled(!m_factsDetails.isEmpty() && !m_converting);
   });
@@ -161,12 +162,15 @@ void ConverterDialog::CreateControls() {
   c.m2v->hide();
   c.output->setReadOnly(true);
   c.notice->setAlignment(Qt::AlignRight | Qt::AlignTop);
-  for (const DialogFormat& format : DialogFormats())
+  for (const DialogFormat& format : DialogFormats()) {
     c.format->addItem(FromUtf8(format.label));
+    c.format->setItemData(c.format->count() - 1, FromUtf8(format.description), Qt::ToolTipRole);
+  }
   // The closed box is narrower than the longest name; the list shows them whole.
   c.format->view()->setMinimumWidth(c.format->view()->sizeHintForColumn(0) + 8);
   c.folderPath->setPlaceholderText(QStringLiteral("beside the recording"));
   c.facts->setTextFormat(Qt::PlainText);
+  c.facts->setWordWrap(true); // two lines: the damage found may be long
   c.details->setEnabled(false);
 
   connect(c.exit, &QPushButton::clicked, this, &ConverterDialog::accept);

@@ -22,12 +22,16 @@ outputs::OutputChoice Choice(Kind kind, ContainerFormat container = ContainerFor
 
 const std::vector<DialogFormat>& DialogFormats() {
   static const std::vector<DialogFormat> formats = {
-      {"MPEG program stream (.mpg)", "mpg", Choice(Kind::ProgramStream)},
-      {"Matroska (.mkv)", "mkv", Choice(Kind::Container, ContainerFormat::Matroska)},
-      {"MP4 (.mp4)", "mp4", Choice(Kind::Container, ContainerFormat::Mp4)},
-      {"MPEG-TS (.ts)", "ts", Choice(Kind::Container, ContainerFormat::TransportStream)},
-      {"DVD-Video (.vob)", "dvd", Choice(Kind::Dvd)},
-      {"Video and audio apart (.m2v + .mp2)", "demux", Choice(Kind::Demux)},
+      {"Program stream (.mpg)", "mpg", "MPEG-2 program stream: the recording's bytes as they are",
+       Choice(Kind::ProgramStream)},
+      {"Matroska (.mkv)", "mkv", "Matroska, for media libraries and today's players",
+       Choice(Kind::Container, ContainerFormat::Matroska)},
+      {"MP4 (.mp4)", "mp4", "MP4, for phones, browsers and today's players",
+       Choice(Kind::Container, ContainerFormat::Mp4)},
+      {"MPEG-TS (.ts)", "ts", "MPEG transport stream", Choice(Kind::Container, ContainerFormat::TransportStream)},
+      {"DVD-Video (.vob)", "dvd", "a DVD-Video VOB with its dvdauthor control file (.dvdauthor.xml)",
+       Choice(Kind::Dvd)},
+      {"Demux (.m2v + .mp2)", "demux", "the video and the audio apart, each in a file of its own", Choice(Kind::Demux)},
   };
   return formats;
 }

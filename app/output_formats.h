@@ -11,8 +11,9 @@ namespace korvane::app {
 
 // One entry of the format drop-down beside Convert to:.
 struct DialogFormat {
-  std::string_view label; // what the drop-down shows
-  std::string_view key;   // how the choice is remembered between runs
+  std::string_view label;       // what the drop-down shows
+  std::string_view key;         // how the choice is remembered between runs
+  std::string_view description; // the entry's tool tip
   outputs::OutputChoice choice;
 };
 

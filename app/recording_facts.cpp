@@ -46,8 +46,8 @@ std::string AudioWords(const report::AudioReport& audio) {
     return "audio without a frame header";
   const codec::AudioFrameHeader& format = *audio.format;
   static constexpr const char* kLayers[] = {"MPEG audio", "MP1", "MP2", "MP3"};
-  return Format("%s %u kHz %s %u kbit/s", kLayers[format.layer < 4 ? format.layer : 0], format.sampleRate / 1000,
-                format.channels == 1 ? "mono" : "stereo", format.bitRate / 1000);
+  return Format("%s %u kHz %s", kLayers[format.layer < 4 ? format.layer : 0], format.sampleRate / 1000,
+                format.channels == 1 ? "mono" : "stereo");
 }
 
 // The damage in short, each kind counted; empty when there is none.
@@ -95,8 +95,11 @@ std::string FactsDetails(const std::string& path, std::uint64_t size, const repo
              "; " + Counted(report.video.pictures, "picture", "pictures") + " in " +
              Counted(report.video.packets, "packet", "packets"));
   if (report.audio.packets > 0)
-    line("Audio", AudioWords(report.audio) + "; " + Counted(report.audio.frames, "frame", "frames") + " in " +
-                      Counted(report.audio.packets, "packet", "packets"));
+    line("Audio",
+         AudioWords(report.audio) +
+             (report.audio.format ? Format(", %u kbit/s", report.audio.format->bitRate / 1000) : std::string()) + "; " +
+             Counted(report.audio.frames, "frame", "frames") + " in " +
+             Counted(report.audio.packets, "packet", "packets"));
   if (report.otherPackets > 0)
     line("Other packets", std::to_string(report.otherPackets));
   line("Duration", report.duration ? DurationWords(*report.duration) : "no time stamps");

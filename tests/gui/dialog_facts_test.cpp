@@ -32,7 +32,7 @@ TEST_F(DialogFactsTest, CleanRecordingShowsItsFormatsAndDurationWithTheWholeRepo
     GTEST_SKIP() << "no real recording (python3 or ffmpeg missing)";
   RunDialog([&] {
     EXPECT_EQ(FactsOf(recording).toStdString(),
-              "2.016 s; MPEG-2 720x576 4:3 25 fps; MP2 48 kHz stereo 192 kbit/s; no damage found");
+              "2.016 s; MPEG-2 720x576 4:3 25 fps; MP2 48 kHz stereo; no damage found");
     ASSERT_TRUE(Ui().details->isEnabled());
     PressAccessKey(Qt::Key_D, Ui().details);
   });

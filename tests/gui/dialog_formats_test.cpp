@@ -89,13 +89,12 @@ TEST_P(EveryFormat, ConvertsAsTheCommandLineDoes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, EveryFormat,
-    testing::Values(FormatCase{"MPEG program stream (.mpg)", "", {"rec.pva.mpg"}, false},
+    testing::Values(FormatCase{"Program stream (.mpg)", "", {"rec.pva.mpg"}, false},
                     FormatCase{"Matroska (.mkv)", "--format mkv", {"rec.pva.mkv"}, true},
                     FormatCase{"MP4 (.mp4)", "--format mp4", {"rec.pva.mp4"}, false},
                     FormatCase{"MPEG-TS (.ts)", "--format ts", {"rec.pva.ts"}, false},
                     FormatCase{"DVD-Video (.vob)", "--format dvd", {"rec.pva.vob", "rec.pva.dvdauthor.xml"}, false},
-                    FormatCase{
-                        "Video and audio apart (.m2v + .mp2)", "--demux", {"rec.pva.m2v", "rec.pva.mp2"}, false}),
+                    FormatCase{"Demux (.m2v + .mp2)", "--demux", {"rec.pva.m2v", "rec.pva.mp2"}, false}),
     [](const testing::TestParamInfo<FormatCase>& instance) {
       return std::string(instance.param.outputs.front().substr(instance.param.outputs.front().rfind('.') + 1));
     });

@@ -34,11 +34,11 @@ const ControlCase kControls[] = {
   {"convert",   Kind::Button,        "&Convert to:", {7, 26, 60, 14},   true,  true},
   {"progress",  Kind::Bar,           "",             {8, 82, 284, 15},  true,  true},
   {"m2v",       Kind::Button,        "m2v",          {75, 102, 50, 14}, false, false},
-  {"output",    Kind::ReadOnlyField, "",             {77, 26, 121, 12}, true,  true},
-  {"format",    Kind::DropDown,      "MPEG program stream (.mpg)", {202, 25, 90, 14}, true, true},
+  {"output",    Kind::ReadOnlyField, "",             {77, 26, 123, 12}, true,  true},
+  {"format",    Kind::DropDown,      "Program stream (.mpg)", {204, 25, 88, 14}, true, true},
   {"folder",    Kind::Button,        "F&older:",     {7, 44, 60, 14},   true,  true},
   {"folderPath",Kind::Field,         "",             {77, 45, 215, 12}, true,  true},
-  {"facts",     Kind::Line,          "",             {8, 63, 228, 12},  true,  true},
+  {"facts",     Kind::Line,          "",             {8, 60, 230, 19},  true,  true},
   {"details",   Kind::Button,        "&Details",     {242, 62, 50, 14}, true,  false},
 };
 // clang-format on
