@@ -4,12 +4,13 @@
 
 namespace korvane::app {
 
-std::optional<QString> PlatformPrompts::ChooseFileToOpen(QWidget* owner, const QStringList& filters) {
+std::optional<QStringList> PlatformPrompts::ChooseFilesToOpen(QWidget* owner, const QStringList& filters) {
   QFileDialog chooser(owner);
   chooser.setAcceptMode(QFileDialog::AcceptOpen);
-  // Any name is taken, whether or not the file exists: a run that cannot
-  // open it says so and offers the choice again.
-  chooser.setFileMode(QFileDialog::AnyFile);
+  // Several files may be chosen together; they are converted one after
+  // another. A name typed into File: need not exist: the run that cannot open
+  // it says so and offers the choice again.
+  chooser.setFileMode(QFileDialog::ExistingFiles);
   chooser.setNameFilters(filters);
   if (!filters.isEmpty())
     chooser.selectNameFilter(filters.front());
@@ -18,13 +19,21 @@ std::optional<QString> PlatformPrompts::ChooseFileToOpen(QWidget* owner, const Q
   const QStringList chosen = chooser.selectedFiles();
   if (chosen.isEmpty())
     return std::nullopt;
-  return chosen.front();
+  return chosen;
+}
+
+std::optional<QString> PlatformPrompts::ChooseFolder(QWidget* owner, const QString& current) {
+  const QString folder = QFileDialog::getExistingDirectory(owner, QString(), current);
+  if (folder.isEmpty())
+    return std::nullopt;
+  return folder;
 }
 
 QMessageBox::StandardButton PlatformPrompts::ShowMessageBox(QWidget* owner, const QString& caption, const QString& text,
-                                                            QMessageBox::Icon icon,
+                                                            const QString& detail, QMessageBox::Icon icon,
                                                             QMessageBox::StandardButtons buttons) {
   QMessageBox box(icon, caption, text, buttons, owner);
+  box.setInformativeText(detail);
   if (buttons.testFlag(QMessageBox::No)) {
     box.setDefaultButton(QMessageBox::No);
     box.setEscapeButton(QMessageBox::No);

@@ -4,12 +4,14 @@
 
 namespace korvane::app {
 
-// The platform's own open-file dialog and message box, through Qt.
+// The platform's own open-file and folder dialogs and message box, through Qt.
 class PlatformPrompts final : public ModalPrompts {
 public:
-  std::optional<QString> ChooseFileToOpen(QWidget* owner, const QStringList& filters) override;
+  std::optional<QStringList> ChooseFilesToOpen(QWidget* owner, const QStringList& filters) override;
+  std::optional<QString> ChooseFolder(QWidget* owner, const QString& current) override;
   QMessageBox::StandardButton ShowMessageBox(QWidget* owner, const QString& caption, const QString& text,
-                                             QMessageBox::Icon icon, QMessageBox::StandardButtons buttons) override;
+                                             const QString& detail, QMessageBox::Icon icon,
+                                             QMessageBox::StandardButtons buttons) override;
 };
 
 } // namespace korvane::app

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Takes a picture of the real dialog on a virtual X display, working it with
 # the keyboard alone as a user would: the chooser that opens at start takes the
-# name of a small recording and Enter, Alt+C converts it, Enter closes the
-# "Ready!" box, the picture is taken, and Alt+X ends the program.
+# name of the sample recording and Enter, the facts line is read, Alt+C
+# converts it, Enter closes the "Ready!" box, the picture is taken, and Alt+X
+# ends the program. The dialog's remembered choices live in the work folder,
+# so the user's own are neither shown nor changed.
 #
 # Usage: tools/screenshot-dialog.sh [PROGRAM [IMAGE]]
 #   PROGRAM  the dialog program   (default: build-gui/app/korvane)
@@ -40,17 +42,27 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A small recording: four video packets without time stamps. It converts
-# cleanly to nothing but the end code, and the bar runs to the end.
+# The sample recording: four seconds of test card and tone, so that the facts
+# line has a picture, a sound and a duration to tell.
 recording="$work/recording.pva"
-for _ in 1 2 3 4; do
-  printf 'AV\001\000\125\000\002\000'
-  head -c 512 /dev/zero
-done >"$recording"
+cp "$(dirname "$0")/../samples/testcard-pal.pva" "$recording"
 
 # The visible window with exactly this title, once it has appeared.
 wait_window() {
   timeout 20 xdotool search --sync --onlyvisible --name "^$1\$" | head -n 1
+}
+# A visible window with this title other than the one given: a box captioned
+# with the dialog's own title.
+wait_other_window() {
+  for _ in $(seq 200); do
+    # A window may vanish while xdotool looks at it; that is no failure here.
+    for window in $(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null || true); do
+      [[ "$window" != "$2" ]] && { echo "$window"; return 0; }
+    done
+    sleep 0.1
+  done
+  echo "screenshot-dialog: no \"$1\" box appeared" >&2
+  return 1
 }
 wait_gone() {
   for _ in $(seq 100); do
@@ -62,7 +74,7 @@ wait_gone() {
 }
 
 mkdir -m 700 "$work/runtime"
-XDG_RUNTIME_DIR="$work/runtime" "$program" &
+XDG_RUNTIME_DIR="$work/runtime" XDG_CONFIG_HOME="$work/config" "$program" &
 pid=$!
 
 # Without a window manager nobody hands out the keyboard focus, so each
@@ -77,10 +89,13 @@ xdotool windowfocus --sync "$dialog"
 sleep 0.5
 xdotool key alt+c
 
-box=$(wait_window "$(basename "$program")")
+box=$(wait_other_window "PVA to MPG Converter" "$dialog")
 xdotool windowfocus --sync "$box"
 xdotool key Return
-wait_gone "$(basename "$program")"
+for _ in $(seq 100); do
+  { xdotool search --onlyvisible --name "^PVA to MPG Converter\$" 2>/dev/null || true; } | grep -qx "$box" || break
+  sleep 0.1
+done
 
 xdotool windowfocus --sync "$dialog"
 sleep 0.5

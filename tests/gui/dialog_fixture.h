@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -10,6 +11,7 @@
 #include "app/converter_dialog.h"
 #include "scripted_prompts.h"
 #include "support/pva_builder.h"
+#include "support/temp_dir.h"
 
 namespace korvane::test {
 
@@ -28,6 +30,11 @@ public:
 
   static constexpr int kLeftOpen = -100;
 
+  // Each test starts from no remembered choice; declared before the dialog,
+  // which reads the settings as it is made.
+  struct ForgetSettings {
+    ForgetSettings();
+  } forgetSettings;
   ScriptedPrompts prompts;
   app::ConverterDialog dialog{prompts};
 };
@@ -35,5 +42,16 @@ public:
 // What korvane-cli writes to output for the same input: the dialog's runs
 // must write the very same bytes.
 Bytes CommandLineOutput(const std::string& input, const std::string& output, bool elementaryStream);
+
+// The real recording made for the gui tests (PAL, 4:3, two seconds, by
+// ffmpeg and the project's PVA writer), copied into folder as rec.pva; empty
+// when it was not made (no python3 or ffmpeg).
+std::string RealRecording(const TempDir& folder);
+
+// Puts 40 bytes of no packet between two packets near the middle of recording.
+void PlantDamage(const std::string& recording);
+
+// Runs korvane-cli with arguments; expects it to succeed.
+void RunCommandLine(const QStringList& arguments);
 
 } // namespace korvane::test

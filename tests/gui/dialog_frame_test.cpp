@@ -1,5 +1,6 @@
 // The main dialog as the user first sees it: frame, controls, icon.
 
+#include <QComboBox>
 #include <QLabel>
 #include <QStyle>
 #include <iterator>
@@ -13,7 +14,7 @@ namespace {
 
 using namespace app;
 
-enum class Kind { Button, Field, ReadOnlyField, Bar };
+enum class Kind { Button, Field, ReadOnlyField, Bar, DropDown, Line };
 
 struct ControlCase {
   const char* name;
@@ -27,13 +28,18 @@ struct ControlCase {
 // In Tab order, as ConverterDialog::Controls lists them.
 // clang-format off
 const ControlCase kControls[] = {
-  {"exit",    Kind::Button,        "E&xit",        {7, 65, 60, 14},   true,  true},
-  {"input",   Kind::Field,         "",             {77, 8, 155, 12},  true,  true},
-  {"file",    Kind::Button,        "&File:",       {8, 7, 60, 14},    true,  true},
-  {"convert", Kind::Button,        "&Convert to:", {7, 26, 60, 14},   true,  true},
-  {"progress",Kind::Bar,           "",             {8, 45, 225, 15},  true,  true},
-  {"m2v",     Kind::Button,        "m2v",          {75, 65, 50, 14},  false, false},
-  {"output",  Kind::ReadOnlyField, "",             {77, 26, 155, 12}, true,  true},
+  {"exit",      Kind::Button,        "E&xit",        {7, 102, 60, 14},  true,  true},
+  {"input",     Kind::Field,         "",             {77, 8, 215, 12},  true,  true},
+  {"file",      Kind::Button,        "&File:",       {8, 7, 60, 14},    true,  true},
+  {"convert",   Kind::Button,        "&Convert to:", {7, 26, 60, 14},   true,  true},
+  {"progress",  Kind::Bar,           "",             {8, 82, 284, 15},  true,  true},
+  {"m2v",       Kind::Button,        "m2v",          {75, 102, 50, 14}, false, false},
+  {"output",    Kind::ReadOnlyField, "",             {77, 26, 123, 12}, true,  true},
+  {"format",    Kind::DropDown,      "Program stream (.mpg)", {204, 25, 88, 14}, true, true},
+  {"folder",    Kind::Button,        "F&older:",     {7, 44, 60, 14},   true,  true},
+  {"folderPath",Kind::Field,         "",             {77, 45, 215, 12}, true,  true},
+  {"facts",     Kind::Line,          "",             {8, 60, 230, 19},  true,  true},
+  {"details",   Kind::Button,        "&Details",     {242, 62, 50, 14}, true,  false},
 };
 // clang-format on
 
@@ -42,6 +48,10 @@ QString TextOf(QWidget* control) {
     return button->text();
   if (auto* field = qobject_cast<QLineEdit*>(control))
     return field->text();
+  if (auto* dropDown = qobject_cast<QComboBox*>(control))
+    return dropDown->currentText();
+  if (auto* line = qobject_cast<QLabel*>(control))
+    return line->text();
   return {};
 }
 
@@ -54,14 +64,17 @@ bool IsKind(QWidget* control, Kind kind) {
     return field && field->isReadOnly() == (kind == Kind::ReadOnlyField);
   }
   case Kind::Bar: return qobject_cast<QProgressBar*>(control) != nullptr;
+  case Kind::DropDown: return qobject_cast<QComboBox*>(control) != nullptr;
+  case Kind::Line: return qobject_cast<QLabel*>(control) != nullptr;
   }
   return false;
 }
 
 TEST_F(DialogTest, ShowsItsControlsInPlaceAfterACancelledStart) {
   RunDialog([&] {
-    const std::vector<QWidget*> controls = {Ui().exit,     Ui().input, Ui().file,  Ui().convert,
-                                            Ui().progress, Ui().m2v,   Ui().output};
+    const std::vector<QWidget*> controls = {Ui().exit,     Ui().input,      Ui().file,   Ui().convert,
+                                            Ui().progress, Ui().m2v,        Ui().output, Ui().format,
+                                            Ui().folder,   Ui().folderPath, Ui().facts,  Ui().details};
     ASSERT_EQ(controls.size(), std::size(kControls));
     for (std::size_t i = 0; i < controls.size(); ++i) {
       const ControlCase& c = kControls[i];
@@ -82,18 +95,19 @@ TEST_F(DialogTest, ShowsItsControlsInPlaceAfterACancelledStart) {
 
 TEST_F(DialogTest, NoticeLineStandsRightAlignedAtTheBottomRight) {
   const QList<QLabel*> labels = dialog.findChildren<QLabel*>();
-  ASSERT_EQ(labels.size(), 1);
-  EXPECT_EQ(labels.front(), Ui().notice);
-  EXPECT_FALSE(labels.front()->text().isEmpty());
-  EXPECT_TRUE(labels.front()->alignment() & Qt::AlignRight);
-  EXPECT_EQ(labels.front()->focusPolicy(), Qt::NoFocus);
-  EXPECT_EQ(labels.front()->geometry(), ToPixels({156, 70, 77, 9}, dialog.gridScale()));
+  ASSERT_EQ(labels.size(), 2) << "the notice and the facts line";
+  EXPECT_TRUE(labels.contains(Ui().notice));
+  EXPECT_FALSE(Ui().notice->text().isEmpty());
+  EXPECT_TRUE(Ui().notice->alignment() & Qt::AlignRight);
+  for (QLabel* label : labels)
+    EXPECT_EQ(label->focusPolicy(), Qt::NoFocus);
+  EXPECT_EQ(Ui().notice->geometry(), ToPixels({215, 107, 77, 9}, dialog.gridScale()));
 }
 
 TEST_F(DialogTest, FrameIsFixedWithCaptionMinimiseBoxAndBothIconSizes) {
   RunDialog([&] {
     EXPECT_EQ(dialog.windowTitle(), "PVA to MPG Converter");
-    const QSize size = ToPixels({0, 0, 240, 86}, dialog.gridScale()).size();
+    const QSize size = ToPixels({0, 0, 300, 123}, dialog.gridScale()).size();
     EXPECT_EQ(dialog.size(), size);
     EXPECT_EQ(dialog.minimumSize(), size);
     EXPECT_EQ(dialog.maximumSize(), size);

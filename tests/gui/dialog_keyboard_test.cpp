@@ -14,12 +14,14 @@ TEST_F(DialogTest, TabWalksFromExitThroughTheFieldsAndButtonsBackToExit) {
   std::vector<QWidget*> walk;
   RunDialog([&] {
     walk.push_back(QApplication::focusWidget());
-    for (int step = 0; step < 5; ++step) {
+    for (int step = 0; step < 8; ++step) {
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
       walk.push_back(QApplication::focusWidget());
     }
   });
-  EXPECT_EQ(walk, (std::vector<QWidget*>{Ui().exit, Ui().input, Ui().file, Ui().convert, Ui().output, Ui().exit}));
+  // Details takes no focus until there are facts to show.
+  EXPECT_EQ(walk, (std::vector<QWidget*>{Ui().exit, Ui().input, Ui().file, Ui().convert, Ui().output, Ui().format,
+                                         Ui().folder, Ui().folderPath, Ui().exit}));
 }
 
 TEST_F(DialogTest, AccessKeysPressTheirButtons) {

@@ -92,7 +92,7 @@ TEST_F(DialogLongRunTest, TimersFireAtEachStepOfTheBar) {
   });
   RunDialog([&] {
     ticker.start(); // posted before the conversion starts
-    dialog.ConvertToProgramStream();
+    dialog.ConvertToChosenFormat();
     ticker.stop();
   });
   EXPECT_GE(positionsSeen.size(), 90u) << "events were not served while the bar moved";
@@ -124,7 +124,7 @@ TEST_F(DialogLongRunTest, EventsAreServedWhileTheBarStandsStill) {
   QObject::connect(&ticker, &QTimer::timeout, [&] { ticks += prompts.boxes.empty() ? 1 : 0; });
   RunDialog([&] {
     ticker.start();
-    dialog.ConvertToProgramStream();
+    dialog.ConvertToChosenFormat();
     ticker.stop();
   });
   writer.join();
@@ -148,7 +148,7 @@ TEST_P(StopDuringARun, YesRemovesTheOutputReleasesEverythingAndTheDialogConverts
   prompts.answers = {true};
   WhenTheBarReaches(30, [&] { GetParam().press(*this); });
   RunDialog([&] {
-    dialog.ConvertToProgramStream();
+    dialog.ConvertToChosenFormat();
     EXPECT_TRUE(dialog.isVisible()) << "a stop ends the run, not the dialog";
     EXPECT_TRUE(Ui().convert->isEnabled());
     EXPECT_TRUE(Ui().input->isEnabled());
@@ -160,7 +160,7 @@ TEST_P(StopDuringARun, YesRemovesTheOutputReleasesEverythingAndTheDialogConverts
     EXPECT_EQ(blocks.liveBlocks(), 0u) << "the converter's buffers were not given back";
     EXPECT_EQ(prompts.events, (std::vector<std::string>{"chooser", "box: Stop the conversion?"}));
 
-    dialog.ConvertToProgramStream(); // ready for the next conversion
+    dialog.ConvertToChosenFormat(); // ready for the next conversion
   });
   ASSERT_EQ(prompts.boxes.size(), 2u);
   EXPECT_EQ(prompts.boxes[0].icon, QMessageBox::Question);
@@ -187,7 +187,7 @@ TEST_F(DialogLongRunTest, AStopLeavesAnEarlierOutputByteForByte) {
   WriteFile(output, earlier);
   prompts.answers = {true};
   WhenTheBarReaches(30, [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); });
-  RunDialog([&] { dialog.ConvertToProgramStream(); });
+  RunDialog([&] { dialog.ConvertToChosenFormat(); });
   EXPECT_EQ(prompts.events, (std::vector<std::string>{"chooser", "box: Stop the conversion?"}));
   EXPECT_EQ(ReadFile(output), earlier);
   std::vector<std::string> files;
@@ -206,10 +206,10 @@ TEST_F(DialogLongRunTest, NoGoesOnToTheSameOutputAndNothingElseIsTakenMeanwhile)
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::AltModifier);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_C, Qt::AltModifier);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
-    dialog.ConvertToProgramStream(); // even a command sent from code starts no second run
+    dialog.ConvertToChosenFormat(); // even a command sent from code starts no second run
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
   });
-  RunDialog([&] { dialog.ConvertToProgramStream(); });
+  RunDialog([&] { dialog.ConvertToChosenFormat(); });
   EXPECT_EQ(prompts.events, (std::vector<std::string>{"chooser", "box: Stop the conversion?", "box: Ready!"}));
   EXPECT_EQ(ReadFile(output), Uninterrupted());
   EXPECT_EQ(Ui().progress->value(), 100);

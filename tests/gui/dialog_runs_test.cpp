@@ -42,8 +42,9 @@ TEST_F(DialogRunTest, ConvertWritesWhatTheCommandLineWrites) {
   EXPECT_EQ(ReadFile(recording + ".mpg"), CommandLineOutput(recording, dir.File("cli.mpg"), false));
   ASSERT_EQ(prompts.boxes.size(), 1u);
   EXPECT_EQ(prompts.boxes.front().text, "Ready!");
-  EXPECT_EQ(prompts.boxes.front().icon, QMessageBox::Warning);
-  EXPECT_EQ(prompts.boxes.front().caption, QCoreApplication::applicationName());
+  EXPECT_EQ(prompts.boxes.front().icon, QMessageBox::Information) << "good news";
+  EXPECT_EQ(prompts.boxes.front().caption, "PVA to MPG Converter") << "in the dialog's own name";
+  EXPECT_EQ(prompts.boxes.front().detail, "0.040 s") << "the recording's duration";
   EXPECT_EQ(prompts.boxes.front().owner, &dialog);
   EXPECT_EQ(Ui().progress->value(), 100) << "the bar keeps its last position";
 }
@@ -86,10 +87,11 @@ class UnopenableInput : public DialogRunTest, public testing::WithParamInterface
 TEST_P(UnopenableInput, IsReportedWithItsPathThenTheChooserOpensAgain) {
   const QString input = GetParam() ? QString::fromStdString(dir.File("missing.pva")) : QString();
   prompts.choices = {GetParam() ? std::optional(input) : std::nullopt, QString::fromStdString(recording)};
-  RunDialog([&] { dialog.ConvertToProgramStream(); });
+  RunDialog([&] { dialog.ConvertToChosenFormat(); });
 
   const std::string message = "box: Cannot open PVA input file:\n\"" + input.toStdString() + "\"";
   EXPECT_EQ(prompts.events, (std::vector<std::string>{"chooser", message, "chooser"}));
+  EXPECT_EQ(prompts.boxes.front().detail, "No such file or directory") << "the system's reason under the text";
   EXPECT_EQ(dialog.inputPath().toStdString(), recording) << "the new choice is taken";
   EXPECT_FALSE(std::filesystem::exists(recording + ".mpg")) << "but nothing converts until asked";
 }
@@ -126,9 +128,9 @@ TEST_P(NotPvaInput, IsRefusedByNameAndNoOutputIsMadeOrReplaced) {
   WriteFile(other + ".mpg", earlier);
   prompts.choices = {QString::fromStdString(recording), QString::fromStdString(other)};
   RunDialog([&] {
-    dialog.ConvertToProgramStream();
+    dialog.ConvertToChosenFormat();
     dialog.ChooseFile();
-    dialog.ConvertToProgramStream();
+    dialog.ConvertToChosenFormat();
     dialog.ConvertToElementaryStream();
   });
   const std::string refused = "box: Not a PVA file:\n\"" + recording + "\"";
@@ -181,7 +183,7 @@ TEST_F(DialogRunTest, FailingRunsLeaveAnEarlierOutputByteForByte) {
     {
       SCOPED_TRACE("a write fails");
       const FileSizeLimit limit(512);
-      dialog.ConvertToProgramStream();
+      dialog.ConvertToChosenFormat();
     }
     ASSERT_EQ(prompts.boxes.size(), 1u);
     EXPECT_EQ(prompts.boxes.back().icon, QMessageBox::Critical);
@@ -192,7 +194,7 @@ TEST_F(DialogRunTest, FailingRunsLeaveAnEarlierOutputByteForByte) {
 
     SCOPED_TRACE("the converter gets no buffers");
     dialog.SetBlockAllocator(noBuffers);
-    dialog.ConvertToProgramStream();
+    dialog.ConvertToChosenFormat();
     dialog.SetBlockAllocator(BlockAllocator::Heap());
     EXPECT_EQ(prompts.events.back(), "box: Ready!");
     EXPECT_EQ(ReadFile(output), earlier);
@@ -205,7 +207,7 @@ TEST_F(DialogRunTest, FileErrorIsShownInAnErrorBoxAndTheDialogStaysOpen) {
   std::filesystem::create_symlink("/dev/full", recording + ".mpg");
   prompts.choices = {QString::fromStdString(recording)};
   RunDialog([&] {
-    dialog.ConvertToProgramStream();
+    dialog.ConvertToChosenFormat();
     EXPECT_TRUE(dialog.isVisible());
   });
   ASSERT_EQ(prompts.boxes.size(), 1u) << "no \"Ready!\" after a failed write";

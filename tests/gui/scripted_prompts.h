@@ -11,7 +11,7 @@
 
 namespace korvane::test {
 
-// Stands in for the file chooser and the message boxes: the chooser and the
+// Stands in for the choosers and the message boxes: the choosers and the
 // Yes/No boxes answer from a script, every box is recorded and closed at once.
 class ScriptedPrompts final : public app::ModalPrompts {
 public:
@@ -24,26 +24,47 @@ public:
     QWidget* owner;
     QString caption;
     QString text;
+    QString detail; // the line under the text
     QMessageBox::Icon icon;
     QMessageBox::StandardButtons buttons;
   };
 
-  std::optional<QString> ChooseFileToOpen(QWidget* owner, const QStringList& filters) override {
+  // A chooser's answer: one file, several chosen together, or a cancel.
+  struct Choice {
+    Choice(std::nullopt_t) {}
+    Choice(const char* path) : paths(QStringList{path}) {}
+    Choice(const QString& path) : paths(QStringList{path}) {}
+    Choice(const std::optional<QString>& path) {
+      if (path)
+        paths = QStringList{*path};
+    }
+    Choice(const QStringList& several) : paths(several) {}
+    std::optional<QStringList> paths;
+  };
+
+  std::optional<QStringList> ChooseFilesToOpen(QWidget* owner, const QStringList& filters) override {
     choosers.push_back({owner, owner && owner->isVisible(), filters});
     events.push_back("chooser");
     if (choices.empty())
       return std::nullopt;
-    const bool confirmed = choices.front().has_value();
-    const QString path = confirmed ? *choices.front() : QString();
+    const std::optional<QStringList> chosen = choices.front().paths;
     choices.pop_front();
-    if (!confirmed)
+    return chosen;
+  }
+
+  std::optional<QString> ChooseFolder(QWidget* /*owner*/, const QString& current) override {
+    events.push_back("folder chooser at " + current.toStdString());
+    if (folders.empty())
       return std::nullopt;
-    return path;
+    const std::optional<QString> chosen = folders.front();
+    folders.pop_front();
+    return chosen;
   }
 
   QMessageBox::StandardButton ShowMessageBox(QWidget* owner, const QString& caption, const QString& text,
-                                             QMessageBox::Icon icon, QMessageBox::StandardButtons buttons) override {
-    boxes.push_back({owner, caption, text, icon, buttons});
+                                             const QString& detail, QMessageBox::Icon icon,
+                                             QMessageBox::StandardButtons buttons) override {
+    boxes.push_back({owner, caption, text, detail, icon, buttons});
     events.push_back("box: " + text.toStdString());
     if (!buttons.testFlag(QMessageBox::Yes))
       return QMessageBox::Ok;
@@ -55,14 +76,16 @@ public:
 
   // The answers of the coming choosers, in order; nothing means cancel, and
   // so does every chooser beyond the script.
-  std::deque<std::optional<QString>> choices;
+  std::deque<Choice> choices;
+  // The answers of the coming folder choosers; nothing means cancel.
+  std::deque<std::optional<QString>> folders;
   // The answers to the coming Yes/No boxes, in order: true for Yes. Beyond
   // the script the answer is No, the boxes' default.
   std::deque<bool> answers;
 
   std::vector<Chooser> choosers;
   std::vector<Box> boxes;
-  std::vector<std::string> events; // "chooser" and "box: <text>", in the order they came
+  std::vector<std::string> events; // "chooser", "folder chooser at <folder>" and "box: <text>", in order
 };
 
 } // namespace korvane::test

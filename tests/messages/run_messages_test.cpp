@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -80,19 +81,29 @@ TEST_P(RunMessagesTest, TellsTheResultInTheDialogsWords) {
   result.outcome = c.outcome;
   result.converterUnavailable = c.converterUnavailable;
   const RunMessages messages = DescribeRun(request, result);
-  EXPECT_EQ(messages.boxes, c.boxes);
+  Boxes texts;
+  for (const RunBox& box : messages.boxes)
+    texts.push_back(box.text);
+  EXPECT_EQ(texts, c.boxes);
   EXPECT_EQ(messages.chooseInputAgain, c.chooseInputAgain);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryEnd, RunMessagesTest, ::testing::ValuesIn(kCases),
                          [](const auto& instance) { return std::string(instance.param.name); });
 
-// An output the dialog cannot prepare before the run is told in the run's own words.
-TEST(OutputNotCreatedTest, NamesTheProgramStreamOnly) {
-  const RunRequest program{{"/cap/r\xe4.pva"}, {"/cap/out.mpg"}, RunKind::ProgramStream, {}};
-  EXPECT_EQ(DescribeOutputNotCreated(program), "Cannot open MPG output file:\n/cap/out.mpg");
-  const RunRequest elementary{{"/cap/r\xe4.pva"}, {"/cap/r\xe4.pva.m2v"}, RunKind::ElementaryStream, {}};
-  EXPECT_EQ(DescribeOutputNotCreated(elementary), "File Error");
+// An output the dialog cannot prepare before the run is told in the run's
+// own words, with the system's reason under them.
+TEST(OutputNotCreatedTest, NamesTheFileButForTheElementaryStream) {
+  using Kind = outputs::OutputChoice::Kind;
+  const DialogRun program{"/cap/r\xe4.pva", {"/cap/out.mpg"}, {Kind::ProgramStream}};
+  EXPECT_EQ(DescribeOutputNotCreated(program, "/cap/out.mpg", ENOENT),
+            (RunBox{"Cannot open MPG output file:\n/cap/out.mpg", "No such file or directory"}));
+  const DialogRun elementary{"/cap/r\xe4.pva", {"/cap/r\xe4.pva.m2v"}, {Kind::ElementaryStream}};
+  EXPECT_EQ(DescribeOutputNotCreated(elementary, "/cap/r\xe4.pva.m2v", EACCES),
+            (RunBox{"File Error", "Permission denied"}));
+  const DialogRun demux{"/cap/r.pva", {"/cap/r.pva.m2v", "/cap/r.pva.mp2"}, {Kind::Demux}};
+  EXPECT_EQ(DescribeOutputNotCreated(demux, "/cap/r.pva.mp2", EACCES),
+            (RunBox{"Cannot open output file:\n/cap/r.pva.mp2", "Permission denied"}));
 }
 
 } // namespace
