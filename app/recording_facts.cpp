@@ -190,7 +190,8 @@ std::string ReadyDetail(std::optional<std::int64_t> duration, const mending::Men
     all.gaps += sums.gaps;
     all.gapTicks += sums.gapTicks;
     all.framesLeftOut += sums.framesLeftOut;
-    all.pictures += sums.pictures;
+    all.picturesRepeated += sums.picturesRepeated;
+    all.picturesLeftOut += sums.picturesLeftOut;
     all.clockJumps += sums.clockJumps;
   }
   std::vector<std::string> parts;
@@ -207,8 +208,9 @@ std::string ReadyDetail(std::optional<std::int64_t> duration, const mending::Men
   if (all.framesLeftOut > 0)
     parts.push_back(
         Counted(all.framesLeftOut, "overlapping audio frame left out", "overlapping audio frames left out"));
-  if (all.pictures > 0)
-    parts.push_back(Counted(all.pictures, "picture repeated or left out", "pictures repeated or left out"));
+  const std::uint64_t pictures = all.picturesRepeated + all.picturesLeftOut;
+  if (pictures > 0)
+    parts.push_back(Counted(pictures, "picture repeated or left out", "pictures repeated or left out"));
   if (parts.empty())
     return text;
   return (text.empty() ? "" : text + "; ") + "mended: " + Joined(parts, ", ");
