@@ -26,7 +26,7 @@ struct Reading {
   report::RecordingReport report;
   mending::MendTally mends;
   std::optional<std::vector<std::int64_t>> keyPictures; // --keyframes
-  std::string error; // why the recording could not be read; empty when it was
+  std::string error;                                    // why the recording could not be read; empty when it was
 };
 
 // Reading the key pictures shows no progress and is never stopped.
