@@ -29,7 +29,7 @@ struct CommandLine {
   bool noFastStart = false;             // --no-faststart: an MP4's index after its samples
   bool noClobber = false;               // -n: skip an input whose output exists
   bool quiet = false;                   // -q: errors only
-  bool verbose = false;                // -v: each mend on a line of its own
+  bool verbose = false;                 // -v: each mend on a line of its own
   bool info = false;                    // --info: report on each recording, convert nothing
   bool json = false;                    // --json, with --info
   bool keyframes = false;               // --keyframes, with --info --json: the key pictures' times
