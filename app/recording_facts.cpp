@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "app/recording_check.h"
+#include "outputs/recording_survey.h"
 #include "platform/file.h"
-#include "report/recording_file.h"
 
 namespace korvane::app {
 namespace {
@@ -28,6 +28,8 @@ std::string Joined(const std::vector<std::string>& parts, const char* separator)
     text += (text.empty() ? "" : separator) + part;
   return text;
 }
+
+std::string Seconds(std::int64_t ticks) { return Format("%.3f s", static_cast<double>(ticks) / 90000.0); }
 
 std::string VideoWords(const report::VideoReport& video) {
   if (!video.format)
@@ -50,14 +52,55 @@ std::string AudioWords(const report::AudioReport& audio) {
                 format.channels == 1 ? "mono" : "stereo");
 }
 
+// What mending finds and mends, each kind counted; empty when nothing.
+std::vector<std::string> MendParts(const mending::MendTally& mends) {
+  mending::MendTally::Sums all;
+  for (const mending::MendStream stream :
+       {mending::MendStream::Video, mending::MendStream::Audio, mending::MendStream::Both}) {
+    const mending::MendTally::Sums& sums = mends.Of(stream);
+    all.packetsLost += sums.packetsLost;
+    all.packetsRepeated += sums.packetsRepeated;
+    all.bytesSkipped += sums.bytesSkipped;
+    all.gaps += sums.gaps;
+    all.gapTicks += sums.gapTicks;
+    all.framesLeftOut += sums.framesLeftOut;
+    all.picturesRepeated += sums.picturesRepeated;
+    all.picturesLeftOut += sums.picturesLeftOut;
+    all.clockJumps += sums.clockJumps;
+  }
+  std::vector<std::string> parts;
+  if (all.packetsLost > 0)
+    parts.push_back(Counted(all.packetsLost, "packet lost", "packets lost"));
+  if (all.packetsRepeated > 0)
+    parts.push_back(Counted(all.packetsRepeated, "repeated packet dropped", "repeated packets dropped"));
+  if (all.bytesSkipped > 0)
+    parts.push_back(Counted(all.bytesSkipped, "damaged byte skipped", "damaged bytes skipped"));
+  if (all.gaps > 0)
+    parts.push_back(Counted(all.gaps, "gap", "gaps") + " (" + Seconds(all.gapTicks) + ")");
+  if (all.clockJumps > 0)
+    parts.push_back(Counted(all.clockJumps, "clock jump closed", "clock jumps closed"));
+  if (all.framesLeftOut > 0)
+    parts.push_back(
+        Counted(all.framesLeftOut, "overlapping audio frame left out", "overlapping audio frames left out"));
+  const std::uint64_t pictures = all.picturesRepeated + all.picturesLeftOut;
+  if (pictures > 0)
+    parts.push_back(Counted(pictures, "picture repeated or left out", "pictures repeated or left out"));
+  return parts;
+}
+
 // The damage in short, each kind counted; empty when there is none.
-std::string DamageWords(const report::RecordingReport& report) {
+std::string DamageWords(const report::RecordingReport& report, const mending::MendTally& mends) {
   std::vector<std::string> parts;
   const report::Damage& damage = report.damage;
-  if (report.gapCount > 0)
-    parts.push_back(Counted(report.gapCount, "time stamp gap", "time stamp gaps"));
+  // The program stream, the default output, does not mend: where it stops
+  // comes first; the other kinds read on and mend what follows.
   if (damage.formatErrorAt)
-    parts.push_back(Format("unreadable from byte %llu", static_cast<unsigned long long>(*damage.formatErrorAt)));
+    parts.push_back(
+        Format("the program stream stops at byte %llu", static_cast<unsigned long long>(*damage.formatErrorAt)));
+  for (std::string& mended : MendParts(mends))
+    parts.push_back(std::move(mended));
+  if (!mends.Any() && report.gapCount > 0)
+    parts.push_back(Counted(report.gapCount, "time stamp gap", "time stamp gaps"));
   if (damage.truncatedTailBytes > 0)
     parts.push_back("last packet cut short");
   if (damage.incompleteAudioPes > 0)
@@ -67,21 +110,20 @@ std::string DamageWords(const report::RecordingReport& report) {
   return Joined(parts, ", ");
 }
 
-std::string FactsLine(const report::RecordingReport& report) {
+std::string FactsLine(const report::RecordingReport& report, const mending::MendTally& mends) {
   std::vector<std::string> parts;
   parts.push_back(report.duration ? DurationWords(*report.duration) : "no time stamps");
   if (report.video.packets > 0)
     parts.push_back(VideoWords(report.video));
   if (report.audio.packets > 0)
     parts.push_back(AudioWords(report.audio));
-  const std::string damage = DamageWords(report);
+  const std::string damage = DamageWords(report, mends);
   parts.push_back(damage.empty() ? "no damage found" : "damage: " + damage);
   return Joined(parts, "; ");
 }
 
-std::string Seconds(std::int64_t ticks) { return Format("%.3f s", static_cast<double>(ticks) / 90000.0); }
-
-std::string FactsDetails(const std::string& path, std::uint64_t size, const report::RecordingReport& report) {
+std::string FactsDetails(const std::string& path, std::uint64_t size, const report::RecordingReport& report,
+                         const mending::MendTally& mends) {
   std::string text = path + "\n" + Counted(size, "byte", "bytes") + "\n\n";
   const auto line = [&text](const std::string& label, const std::string& value) {
     text += label + ": " + value + "\n";
@@ -129,7 +171,10 @@ std::string FactsDetails(const std::string& path, std::uint64_t size, const repo
                        " (filled up with zeros)");
   if (damage.surplusAudioBytes > 0)
     line("Damage", Counted(damage.surplusAudioBytes, "surplus audio byte", "surplus audio bytes") + " (dropped)");
-  if (!damage.Any() && report.gapCount == 0)
+  const std::vector<std::string> mended = MendParts(mends);
+  if (!mended.empty())
+    line("Mended when converted to Matroska, MP4, MPEG-TS, DVD or video and audio apart", Joined(mended, ", "));
+  if (!damage.Any() && report.gapCount == 0 && mended.empty())
     line("Damage", "none found");
   return text;
 }
@@ -158,17 +203,15 @@ RecordingFacts ReadRecordingFacts(const std::string& path) {
   case RecordingCheck::Unopened:
   case RecordingCheck::Recording: break;
   }
-  File input;
-  if (!input.OpenRead(path)) {
-    facts.state = RecordingFacts::State::Unreadable;
-    facts.line = std::string("cannot be opened: ") + std::strerror(input.openError());
-    return facts;
-  }
   try {
-    const std::uint64_t size = input.Length();
-    const report::RecordingReport report = report::AnalyzeRecording(input);
-    facts.line = FactsLine(report);
-    facts.details = FactsDetails(path, size, report);
+    const RecordingSurvey survey = SurveyRecording(path);
+    if (survey.unopened) {
+      facts.state = RecordingFacts::State::Unreadable;
+      facts.line = std::string("cannot be opened: ") + std::strerror(survey.unopened->systemError);
+      return facts;
+    }
+    facts.line = FactsLine(survey.report, survey.mends);
+    facts.details = FactsDetails(path, survey.size, survey.report, survey.mends);
   } catch (const FileError& error) {
     facts.state = RecordingFacts::State::Unreadable;
     facts.line = DescribeFileError(error);
@@ -178,39 +221,7 @@ RecordingFacts ReadRecordingFacts(const std::string& path) {
 
 std::string ReadyDetail(std::optional<std::int64_t> duration, const mending::MendTally& mends) {
   std::string text = duration ? DurationWords(*duration) : std::string();
-  if (!mends.Any())
-    return text;
-  mending::MendTally::Sums all;
-  for (const mending::MendStream stream :
-       {mending::MendStream::Video, mending::MendStream::Audio, mending::MendStream::Both}) {
-    const mending::MendTally::Sums& sums = mends.Of(stream);
-    all.packetsLost += sums.packetsLost;
-    all.packetsRepeated += sums.packetsRepeated;
-    all.bytesSkipped += sums.bytesSkipped;
-    all.gaps += sums.gaps;
-    all.gapTicks += sums.gapTicks;
-    all.framesLeftOut += sums.framesLeftOut;
-    all.picturesRepeated += sums.picturesRepeated;
-    all.picturesLeftOut += sums.picturesLeftOut;
-    all.clockJumps += sums.clockJumps;
-  }
-  std::vector<std::string> parts;
-  if (all.packetsLost > 0)
-    parts.push_back(Counted(all.packetsLost, "packet lost", "packets lost"));
-  if (all.packetsRepeated > 0)
-    parts.push_back(Counted(all.packetsRepeated, "repeated packet dropped", "repeated packets dropped"));
-  if (all.bytesSkipped > 0)
-    parts.push_back(Counted(all.bytesSkipped, "damaged byte skipped", "damaged bytes skipped"));
-  if (all.gaps > 0)
-    parts.push_back(Counted(all.gaps, "gap", "gaps") + " (" + Seconds(all.gapTicks) + ")");
-  if (all.clockJumps > 0)
-    parts.push_back(Counted(all.clockJumps, "clock jump closed", "clock jumps closed"));
-  if (all.framesLeftOut > 0)
-    parts.push_back(
-        Counted(all.framesLeftOut, "overlapping audio frame left out", "overlapping audio frames left out"));
-  const std::uint64_t pictures = all.picturesRepeated + all.picturesLeftOut;
-  if (pictures > 0)
-    parts.push_back(Counted(pictures, "picture repeated or left out", "pictures repeated or left out"));
+  const std::vector<std::string> parts = MendParts(mends);
   if (parts.empty())
     return text;
   return (text.empty() ? "" : text + "; ") + "mended: " + Joined(parts, ", ");

@@ -1,9 +1,5 @@
 #include "cli/info_command.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <array>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -12,10 +8,8 @@
 #include "cli/ordered_workers.h"
 #include "cli/report_json.h"
 #include "cli/report_text.h"
+#include "outputs/recording_survey.h"
 #include "platform/file.h"
-#include "pva/pva_packet.h"
-#include "report/recording_analyzer.h"
-#include "runs/damage_survey.h"
 #include "runs/key_picture_run.h"
 
 namespace korvane::cli {
@@ -35,67 +29,17 @@ public:
   void SetProgress(int /*position*/) override {}
 };
 
-// Hands each packet the survey reads to the analysis of the recording, so
-// that both come from one pass.
-class AnalyzingHost final : public RunHost {
-public:
-  void SetProgress(int) override {}
-  void PacketRead(const std::uint8_t* packet, std::size_t length, std::uint64_t offset) override {
-    m_analyzer.Packet(packet, length, offset);
-  }
-  void InputEnded(const InputEnd& end) override { m_analyzer.InputEnded(end); }
-  IoThreads FileIoThreads() const override { return IoThreads::None; }
-
-  report::RecordingReport Report() const { return m_analyzer.Report(); }
-
-private:
-  report::RecordingAnalyzer m_analyzer;
-};
-
-// The survey steps over damaged bytes; the program stream and --m2v, which
-// read without mending, stop at the first of them when the header there has
-// no sync bytes or announces more payload than a packet holds. Where they
-// stop is told with the damage; a header that fails otherwise (a stream id or
-// flag bits) does not stop them there.
-void NoteWherePlainReadingStops(const std::string& path, const mending::MendTally& mends, report::Damage& damage) {
-  const mending::Mend* first = nullptr;
-  for (const mending::Mend& mend : mends.Records())
-    if (mend.kind == mending::Mend::Kind::BytesSkipped) {
-      first = &mend;
-      break;
-    }
-  if (!first)
-    return;
-  const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (descriptor < 0)
-    return;
-  std::array<std::uint8_t, PVA_HEADER_SIZE> header{};
-  const ssize_t got = ::pread(descriptor, header.data(), header.size(), static_cast<off_t>(first->byte));
-  ::close(descriptor);
-  if (got != static_cast<ssize_t>(header.size()))
-    return;
-  if (!HasPvaSync(header.data())) {
-    damage.formatErrorAt = first->byte;
-  } else if (PvaPacketHeader::Parse(header.data()).payloadLength > PVA_MAX_PAYLOAD_SIZE) {
-    damage.formatErrorAt = first->byte;
-    damage.oversizedPackets = 1;
-  }
-}
-
 Reading Read(const std::string& path, bool keyPictures) {
   Reading reading;
-  AnalyzingHost host;
   try {
-    RunResult result = SurveyDamage(host, RunFile{path, -1});
-    if (result.outcome == RunOutcome::InputNotOpened) {
-      const int error = result.failedFile ? result.failedFile->systemError : 0;
-      reading.error = "cannot open \"" + path + "\": " + std::strerror(error);
+    RecordingSurvey survey = SurveyRecording(path);
+    if (survey.unopened) {
+      reading.error = "cannot open \"" + path + "\": " + std::strerror(survey.unopened->systemError);
       return reading;
     }
-    reading.size = result.end.offset;
-    reading.report = host.Report();
-    reading.mends = std::move(result.mends);
-    NoteWherePlainReadingStops(path, reading.mends, reading.report.damage);
+    reading.size = survey.size;
+    reading.report = std::move(survey.report);
+    reading.mends = std::move(survey.mends);
     if (keyPictures) {
       QuietHost quiet;
       reading.keyPictures = ListKeyPictures(quiet, path);

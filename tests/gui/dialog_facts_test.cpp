@@ -53,7 +53,9 @@ TEST_F(DialogFactsTest, DamagedRecordingSaysWhatWasFound) {
   WriteFile(recording, cut);
   RunDialog([&] {
     const QString facts = FactsOf(recording);
-    EXPECT_TRUE(facts.contains("damage: unreadable from byte ")) << facts.toStdString();
+    // Where the default output stops, then what the mending kinds find and mend after it.
+    EXPECT_TRUE(facts.contains("damage: the program stream stops at byte ")) << facts.toStdString();
+    EXPECT_TRUE(facts.contains(" damaged bytes skipped")) << facts.toStdString();
     EXPECT_TRUE(Ui().details->isEnabled());
   });
 }

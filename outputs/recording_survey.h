@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "mending/mend_tally.h"
+#include "report/recording_analyzer.h"
+#include "runs/run_result.h"
+
+namespace korvane {
+
+// A recording read once, as the mending outputs read it: what it holds (the
+// report) and what a mending conversion finds and mends in it, from one pass.
+struct RecordingSurvey {
+  std::optional<FailedFile> unopened; // the file could not be opened: why
+  std::uint64_t size = 0;
+  report::RecordingReport report;
+  mending::MendTally mends;
+};
+
+// Reads the recording at path to its end, writing nothing; memory does not
+// grow with the recording. Where the program stream and --m2v, which read
+// without mending, would stop at damage is in report.damage. Throws
+// FileError when a read fails.
+RecordingSurvey SurveyRecording(const std::string& path);
+
+} // namespace korvane
