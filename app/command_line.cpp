@@ -21,8 +21,9 @@ InfoRequest FindInfoRequest(int argc, const char* const* argv) {
 QString UsageText() {
   return QStringLiteral("Usage: korvane [FILE]\n"
                         "Opens the PVA to MPG Converter dialog, which converts a PVA recording into an\n"
-                        "MPEG-2 program stream. With FILE the dialog starts with that recording chosen;\n"
-                        "without, it opens the file chooser.\n"
+                        "MPEG-2 program stream, or Matroska, MP4, MPEG-TS, DVD-Video or its video and\n"
+                        "audio apart. With FILE the dialog starts with that recording chosen; without,\n"
+                        "it opens the file chooser.\n"
                         "\n"
                         "  -h, --help  show this text\n"
                         "  --version   show the version\n"

@@ -354,7 +354,6 @@ ConverterDialog::FileResult ConverterDialog::ConvertFile(const std::string& inpu
                                                          const outputs::OutputChoice& choice) {
   const std::string folder = choice.kind == Kind::ElementaryStream ? std::string() : OutputFolder();
   const DialogRun run{input, DialogOutputPaths(choice, input, folder), choice};
-  m_stopAsked = false;
   m_findings.emplace();
   FileResult result;
   try {

@@ -37,7 +37,7 @@ std::string RealRecording(const TempDir& folder) {
 #ifdef KORVANE_GUI_RECORDING
   if (!std::filesystem::exists(KORVANE_GUI_RECORDING))
     return {};
-  const std::string copy = folder.File("rec.pva");
+  std::string copy = folder.File("rec.pva");
   std::filesystem::copy_file(KORVANE_GUI_RECORDING, copy);
   return copy;
 #else

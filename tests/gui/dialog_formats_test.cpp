@@ -27,7 +27,7 @@ std::string MatroskaPackets(const std::string& file) {
   ffmpeg.start(KORVANE_FFMPEG,
                {"-v", "error", "-i", QString::fromStdString(file), "-map", "0", "-c", "copy", "-f", "framemd5", "-"});
   EXPECT_TRUE(ffmpeg.waitForFinished(30000));
-  const std::string packets = ffmpeg.readAllStandardOutput().toStdString();
+  std::string packets = ffmpeg.readAllStandardOutput().toStdString();
   EXPECT_NE(packets.find("0,"), std::string::npos) << "no packets in " << file;
   return packets;
 }

@@ -32,14 +32,15 @@ public:
   // A chooser's answer: one file, several chosen together, or a cancel.
   struct Choice {
     Choice(std::nullopt_t) {}
-    Choice(const char* path) : paths(QStringList{path}) {}
-    Choice(const QString& path) : paths(QStringList{path}) {}
-    Choice(const std::optional<QString>& path) {
+    Choice(const char* path) : confirmed(true), paths{QString(path)} {}
+    Choice(const QString& path) : confirmed(true), paths{path} {}
+    Choice(const std::optional<QString>& path) : confirmed(path.has_value()) {
       if (path)
         paths = QStringList{*path};
     }
-    Choice(const QStringList& several) : paths(several) {}
-    std::optional<QStringList> paths;
+    Choice(const QStringList& several) : confirmed(true), paths(several) {}
+    bool confirmed = false;
+    QStringList paths;
   };
 
   std::optional<QStringList> ChooseFilesToOpen(QWidget* owner, const QStringList& filters) override {
@@ -47,18 +48,24 @@ public:
     events.push_back("chooser");
     if (choices.empty())
       return std::nullopt;
-    const std::optional<QStringList> chosen = choices.front().paths;
+    const bool confirmed = choices.front().confirmed;
+    QStringList paths = choices.front().paths;
     choices.pop_front();
-    return chosen;
+    if (!confirmed)
+      return std::nullopt;
+    return paths;
   }
 
   std::optional<QString> ChooseFolder(QWidget* /*owner*/, const QString& current) override {
     events.push_back("folder chooser at " + current.toStdString());
     if (folders.empty())
       return std::nullopt;
-    const std::optional<QString> chosen = folders.front();
+    const bool confirmed = folders.front().has_value();
+    QString folder = folders.front().value_or(QString());
     folders.pop_front();
-    return chosen;
+    if (!confirmed)
+      return std::nullopt;
+    return folder;
   }
 
   QMessageBox::StandardButton ShowMessageBox(QWidget* owner, const QString& caption, const QString& text,

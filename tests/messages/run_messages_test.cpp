@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,79 @@ TEST(OutputNotCreatedTest, NamesTheFileButForTheElementaryStream) {
   EXPECT_EQ(DescribeOutputNotCreated(demux, "/cap/r.pva.mp2", EACCES),
             (RunBox{"Cannot open output file:\n/cap/r.pva.mp2", "Permission denied"}));
 }
+
+// What only the kinds of the drop-down meet, each in one box naming what it
+// is about, with the reason under it; a packet-by-packet result as before.
+struct OutputCase {
+  const char* name;
+  outputs::OutputChoice::Kind kind;
+  std::function<void(outputs::OutputRunResult&)> make;
+  RunBox box;
+  bool chooseInputAgain;
+};
+
+void PrintTo(const OutputCase& c, std::ostream* out) { *out << c.name; }
+
+class OutputMessagesTest : public ::testing::TestWithParam<OutputCase> {};
+
+TEST_P(OutputMessagesTest, TellsWhatOnlyTheKindsMeet) {
+  const OutputCase& c = GetParam();
+  outputs::OutputChoice choice;
+  choice.kind = c.kind;
+  const DialogRun run{"/cap/r.pva", {"/out/r.pva.x", "/out/r.pva.y"}, choice};
+  outputs::OutputRunResult result;
+  c.make(result);
+  const RunMessages messages = DescribeOutputRun(run, result);
+  ASSERT_EQ(messages.boxes.size(), 1u);
+  EXPECT_EQ(messages.boxes.front(), c.box);
+  EXPECT_EQ(messages.chooseInputAgain, c.chooseInputAgain);
+}
+
+using Kind = outputs::OutputChoice::Kind;
+
+const OutputCase kOutputCases[] = {
+    {"DvdAspect",
+     Kind::Dvd,
+     [](outputs::OutputRunResult& r) {
+       r.dvd.refusal = dvd::FormatRefusal{dvd::FormatRefusal::Reason::Aspect, {}, {}};
+     },
+     {"Not for DVD-Video:\n\"/cap/r.pva\"", "its aspect ratio is neither 4:3 nor 16:9"},
+     false},
+    {"DvdName",
+     Kind::Dvd,
+     [](outputs::OutputRunResult& r) { r.dvd.unfitName = "a\x01.vob"; },
+     {"Not for DVD-Video:\n\"/cap/r.pva\"", "the name \"a\x01.vob\" cannot stand in dvdauthor's control file"},
+     false},
+    {"ContainerRefused",
+     Kind::Container,
+     [](outputs::OutputRunResult& r) { r.containerError = "Invalid argument"; },
+     {"Cannot write output file:\n/out/r.pva.x", "Invalid argument"},
+     false},
+    {"ModuleMissing",
+     Kind::Container,
+     [](outputs::OutputRunResult& r) {
+       r.moduleFailure = outputs::ModuleFailure{outputs::ModuleFailure::Reason::NotInstalled, "/usr/lib/korvane/m.so"};
+     },
+     {"The container writer is missing", "/usr/lib/korvane/m.so is not installed"},
+     false},
+    {"NothingToWrite",
+     Kind::Demux,
+     [](outputs::OutputRunResult& r) { r.nothingToWrite = true; },
+     {"Nothing to convert in:\n\"/cap/r.pva\"", "no picture that decodes and no audio frame"},
+     false},
+    {"InputNotOpened",
+     Kind::Container,
+     [](outputs::OutputRunResult& r) {
+       r.run.outcome = RunOutcome::InputNotOpened;
+       r.run.failedFile = FailedFile{"/cap/r.pva", EACCES};
+     },
+     {"Cannot open PVA input file:\n\"/cap/r.pva\"", "Permission denied"},
+     true},
+    {"Converted", Kind::Demux, [](outputs::OutputRunResult&) {}, {"Ready!", ""}, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Kinds, OutputMessagesTest, ::testing::ValuesIn(kOutputCases),
+                         [](const auto& instance) { return std::string(instance.param.name); });
 
 } // namespace
 } // namespace korvane::app
