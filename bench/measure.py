@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Times korvane-cli against cp and ffmpeg on the same recording, three ways in one run.
+"""Times korvane-cli against cp and ffmpeg on the same recording, five ways in one run.
 
 1. Page cache warm, the output removed before each run: the program stream, --m2v,
    ffmpeg's remux into a program stream, cp; also --info, the MKV output beside
