@@ -130,9 +130,14 @@ void CutFilter::WriteAudioFrame(const streams::AudioFrame& frame) {
 }
 
 void CutFilter::ReleaseAudio(bool everything) {
+  // Within a part every time shown up to the end of its latest picture is
+  // kept: the group that will end the part shows its first picture after it.
+  std::optional<std::int64_t> horizon = m_decided;
+  if (m_inPart && m_latest)
+    horizon = std::max(horizon.value_or(*m_latest), *m_latest + Frames(1));
   while (!m_held.empty()) {
     const HeldFrame& frame = m_held.front();
-    const bool decided = m_decided && frame.pts + 2 * frame.duration <= *m_decided;
+    const bool decided = horizon && frame.pts + 2 * frame.duration <= *horizon;
     if (!everything && !decided && m_heldBytes <= kHoldBytes && m_hasVideo)
       return;
     if (m_hasVideo)
