@@ -427,7 +427,8 @@ ConverterDialog::FileResult ConverterDialog::ConvertInto(const DialogRun& run) {
   fileResult.stopped = result.run.outcome == RunOutcome::Stopped;
   fileResult.stoppedAtDamage = run.choice.kind == Kind::ProgramStream && !run.choice.repair &&
                                result.run.outcome == RunOutcome::FormatError && result.run.end.offset > 0;
-  fileResult.readyDetail = ReadyDetail(m_findings->Duration(), result.run.mends);
+  const std::optional<std::int64_t> mendedDuration = MendedDuration(result.run);
+  fileResult.readyDetail = ReadyDetail(mendedDuration ? mendedDuration : m_findings->Duration(), result.run.mends);
   fileResult.messages = DescribeOutputRun(run, result);
   if (!FinishedOutput(result))
     return fileResult;

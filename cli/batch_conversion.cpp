@@ -26,7 +26,7 @@ ConversionFacts Settle(const PlannedInput& planned, IoThreads ioThreads, Console
   ConversionJob job = planned.job;
   job.ioThreads = ioThreads;
   ConversionFacts facts = InputConversion(std::move(job), progressConsole).Run(observers);
-  facts.findings = findings.Text();
+  facts.findings = findings.Text(facts.mendedDuration);
   return facts;
 }
 

@@ -67,8 +67,10 @@ struct ConversionFacts {
   std::string findings;                   // the recording's duration and mended audio, as its analysis read them
   std::optional<std::int64_t> audioDelay; // --demux: first audio frame minus first picture shown, 90 kHz ticks
   DvdFacts dvd;                           // --format dvd
-  mending::MendTally mends;               // what a mending conversion found and mended
-  std::optional<CutFacts> cut;            // --keep, --remove, --edl
+  mending::MendTally mends;
+  std::optional<std::int64_t>
+      mendedDuration; // where a clock jump was closed: how long the mended recording plays               // what a mending conversion found and mended
+  std::optional<CutFacts> cut; // --keep, --remove, --edl
 
   bool IsError() const { return result != Result::Converted && result != Result::Skipped; }
   std::uint64_t BytesRead() const { return end.offset; }

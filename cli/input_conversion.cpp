@@ -126,6 +126,7 @@ void InputConversion::TakeResult(const outputs::OutputRunResult& result) {
   m_failedFile = result.run.failedFile;
   m_nothingToWrite = result.nothingToWrite;
   m_facts.mends = result.run.mends;
+  m_facts.mendedDuration = MendedDuration(result.run);
   m_facts.audioDelay = result.audioDelay;
   m_notForDvd = result.dvd.Refused();
   if (result.run.cuts) {

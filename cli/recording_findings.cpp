@@ -4,8 +4,10 @@
 
 namespace korvane::cli {
 
-std::string RecordingFindings::Text() const {
+std::string RecordingFindings::Text(std::optional<std::int64_t> mendedDuration) const {
   report::RecordingReport report = m_analyzer.Report();
+  if (mendedDuration)
+    report.duration = mendedDuration;
   report.damage.formatErrorAt.reset();
   report.damage.oversizedPackets = 0;
   report.damage.truncatedTailBytes = 0;

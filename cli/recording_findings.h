@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "cli/conversion_host.h"
@@ -23,7 +24,9 @@ public:
   // "4.010 s", or "4.010 s; damage: 2 incomplete audio PES packets (filled up
   // with zeros)". Where reading stopped and a cut tail the result line says
   // itself.
-  std::string Text() const;
+  // mendedDuration, where a clock jump was closed, stands for the duration the
+  // raw time stamps give.
+  std::string Text(std::optional<std::int64_t> mendedDuration = std::nullopt) const;
 
 private:
   report::RecordingAnalyzer m_analyzer{report::VideoScan::FormatOnly};

@@ -6,6 +6,7 @@
 #include "pva/pva_packet.h"
 #include "runs/packet_loop.h"
 #include "runs/run_files.h"
+#include "streams/span_meter.h"
 #include "streams/stream_demultiplexer.h"
 #include "streams/video_gap_filler.h"
 
@@ -75,8 +76,9 @@ RunResult RunAccessUnits(RunHost& host, const RunFile& inputFile, UnitOutput& ou
   std::optional<cutting::CutFilter> cutter;
   if (cuts)
     cutter.emplace(*cuts, written);
-  streams::StreamDemultiplexer demultiplexer(cutter ? static_cast<streams::AccessUnitSink&>(*cutter) : written,
-                                             mend ? &result.mends : nullptr);
+  // Measured before any cut: how long the mended recording plays.
+  streams::SpanMeter span(cutter ? static_cast<streams::AccessUnitSink&>(*cutter) : written);
+  streams::StreamDemultiplexer demultiplexer(span, mend ? &result.mends : nullptr);
   PacketCounters counters;
   std::uint8_t packet[PVA_MAX_PACKET_SIZE];
   result.end = ReadPackets(input, policy, host, progress, packet, [&](const ReadPacket& read) {
@@ -108,6 +110,7 @@ RunResult RunAccessUnits(RunHost& host, const RunFile& inputFile, UnitOutput& ou
   result.wroteUnits = gate.Begun();
   result.firstShownPts = gate.FirstShownPts();
   result.firstAudioPts = gate.FirstAudioPts();
+  result.unitSpan = span.Span();
   if (cutter) {
     const cutting::CutSummary& summary = cutter->Summary();
     result.wroteUnits = result.wroteUnits && (summary.firstShownPts || summary.firstAudioPts);

@@ -45,11 +45,24 @@ struct RunResult {
   bool wroteUnits = false;
   std::optional<std::int64_t> firstShownPts;
   std::optional<std::int64_t> firstAudioPts;
+  // Access-unit runs: the time the units span, before any cut (after a
+  // closed clock jump the raw time stamps span more or less than that).
+  std::optional<std::int64_t> unitSpan;
   // Access-unit runs that mend: what was found and mended.
   mending::MendTally mends;
   // Access-unit runs given a cut list: the parts kept, and a part asked for
   // that lies beyond the recording.
   std::optional<cutting::CutSummary> cuts;
 };
+
+// Where a clock jump was closed, the raw time stamps do not tell how long the
+// recording plays once mended; the span of the units written does. Empty
+// otherwise, and for runs that write no access units.
+inline std::optional<std::int64_t> MendedDuration(const RunResult& result) {
+  using Kind = mending::Mend::Kind;
+  if (result.mends.Count(Kind::ClockJump) + result.mends.Count(Kind::NewClock) == 0)
+    return std::nullopt;
+  return result.unitSpan;
+}
 
 } // namespace korvane

@@ -66,6 +66,22 @@ def dvd_failures(vob: Path) -> list[str]:
     return list(failures)
 
 
+def duration_failures(line: str, truth: dict) -> list[str]:
+    """The duration the line ends with is how long the mended recording plays: never longer than the
+    source (a closed clock jump once made it the span of the raw time stamps, 10 s too long)."""
+    said = re.findall(r"; (?:(\d+):)?(\d+(?:\.\d+)?) s(?=;|$)", line)
+    if not said:
+        return ["the line tells no duration"]
+    minutes, seconds = said[-1]
+    told = 60 * int(minutes or 0) + float(seconds)
+    video, audio = truth["video"], truth["audio"]
+    ends = [p["time"] + video["frame_period"] for p in video["pictures"]] + [f["time"] + f["duration"]
+                                                                              for f in audio["frames"]]
+    starts = [p["time"] for p in video["pictures"]] + [f["time"] for f in audio["frames"]]
+    longest = max(ends) - min(starts) + video["frame_period"]
+    return [] if told <= longest else [f"the line tells {told:.3f} s, the source lasts {longest:.3f} s at most"]
+
+
 def grouped(value: int) -> str:
     return f"{value:,}"
 
@@ -144,11 +160,12 @@ def main() -> int:
     record = json.loads(args.record.read_text())
     target, line = convert(args.cli, args.recording, args.output)
     delay = re.search(r"audio delay (-?\d+) ms", line)
-    report = frame_sync.check_file(json.loads(args.truth.read_text()), target, None,
+    truth = json.loads(args.truth.read_text())
+    report = frame_sync.check_file(truth, target, None,
                                    float(delay.group(1)) if delay else 0.0, None,
                                    frame_sync.lost_from_record(record), [], True)
     failures = ([] if report.ok else [str(f) for f in report.failures]) + report_failures(line, record) + \
-        info_failures(args.cli, args.recording, record)
+        info_failures(args.cli, args.recording, record) + duration_failures(line, truth)
     if args.output == "dvd":
         failures += dvd_failures(target)
     print(line)
