@@ -187,7 +187,7 @@ TEST(MendTally, CountsEveryMendPastTheRecordsKept) {
   // Overlapping audio past the cut: three frames one after the other are one record.
   for (std::int64_t frame = 0; frame < 3; ++frame)
     tally.Mended({Mend::Kind::AudioLeftOut, MendStream::Audio, 0, 90000 + frame * 2160, 2160, 1});
-  tally.Mended({Mend::Kind::ClockJump, MendStream::Both, 0, 180000, 90000 * 3600, 0});
+  tally.Mended({Mend::Kind::ClockJump, MendStream::Both, 0, 180000, std::int64_t{90000} * 3600, 0});
 
   EXPECT_EQ(tally.Records().size(), MendTally::kMaxKept);
   EXPECT_TRUE(tally.RecordsCut());
