@@ -27,20 +27,6 @@ Bytes ShortRecording(std::uint8_t seed) {
                  PvaPacket(2, 0x10, AudioPes(93600, Pattern(600, static_cast<std::uint8_t>(seed + 2))))});
 }
 
-// Per frame an audio PES packet with a time stamp and 18,000 bytes of video:
-// 80 frames make 1.5 MB, long enough to be stopped in the middle.
-Bytes LongRecording(int frames) {
-  Bytes recording;
-  for (int i = 0; i < frames; ++i) {
-    const auto pts = static_cast<std::uint32_t>(90000 + 2160 * i);
-    for (const Bytes& packet :
-         {PvaPacket(2, 0x10, AudioPes(pts, Pattern(400, 1))), VideoPacketWithPts(pts + 3600, 0, Pattern(6000, 2)),
-          VideoPacket(Pattern(6000, 3)), VideoPacket(Pattern(6000, 4))})
-      recording.insert(recording.end(), packet.begin(), packet.end());
-  }
-  return recording;
-}
-
 std::set<std::string> FilesIn(const std::string& folder) {
   std::set<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(folder))

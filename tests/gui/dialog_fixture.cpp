@@ -9,6 +9,18 @@
 
 namespace korvane::test {
 
+Bytes LongRecording(int frames) {
+  Bytes recording;
+  for (int i = 0; i < frames; ++i) {
+    const auto pts = static_cast<std::uint32_t>(90000 + 2160 * i);
+    for (const Bytes& packet :
+         {PvaPacket(2, 0x10, AudioPes(pts, Pattern(400, 1))), VideoPacketWithPts(pts + 3600, 0, Pattern(6000, 2)),
+          VideoPacket(Pattern(6000, 3)), VideoPacket(Pattern(6000, 4))})
+      recording.insert(recording.end(), packet.begin(), packet.end());
+  }
+  return recording;
+}
+
 DialogTest::ForgetSettings::ForgetSettings() {
   QSettings(QSettings::NativeFormat, QSettings::UserScope, "korvane", "korvane").clear();
 }

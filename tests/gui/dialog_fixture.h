@@ -15,6 +15,11 @@
 
 namespace korvane::test {
 
+// Per frame an audio PES packet with a time stamp, then 18,000 bytes of video
+// over three packets: 80 frames make 1.5 MB, long enough for a conversion to
+// be stopped in the middle.
+Bytes LongRecording(int frames);
+
 // One main dialog with scripted choosers and recorded message boxes.
 class DialogTest : public ::testing::Test {
 public:

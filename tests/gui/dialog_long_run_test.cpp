@@ -24,20 +24,6 @@ namespace {
 using namespace app;
 using namespace std::chrono_literals;
 
-// Per frame an audio PES packet with a time stamp, then 18,000 bytes of video
-// over three packets: 80 frames make 1.5 MB.
-Bytes LongRecording(int frames) {
-  Bytes recording;
-  for (int i = 0; i < frames; ++i) {
-    const auto pts = static_cast<std::uint32_t>(90000 + 2160 * i);
-    for (const Bytes& packet :
-         {PvaPacket(2, 0x10, AudioPes(pts, Pattern(400, 1))), VideoPacketWithPts(pts + 3600, 0, Pattern(6000, 2)),
-          VideoPacket(Pattern(6000, 3)), VideoPacket(Pattern(6000, 4))})
-      recording.insert(recording.end(), packet.begin(), packet.end());
-  }
-  return recording;
-}
-
 // Descriptors of this process open on files inside folder. Qt may open and
 // close descriptors of its own at any time, so only the run's files count.
 int DescriptorsInside(const std::string& folder) {
