@@ -107,6 +107,13 @@ std::string DamageWords(const report::RecordingReport& report, const mending::Me
     parts.push_back(Counted(damage.incompleteAudioPes, "incomplete audio packet", "incomplete audio packets"));
   if (damage.surplusAudioBytes > 0)
     parts.push_back(Counted(damage.surplusAudioBytes, "stray audio byte", "stray audio bytes"));
+  // The line has room for two lines of text: the first findings, and the
+  // rest under Details.
+  constexpr std::size_t kFindingsShown = 2;
+  if (parts.size() > kFindingsShown) {
+    parts.resize(kFindingsShown);
+    return Joined(parts, ", ") + " and more (Details)";
+  }
   return Joined(parts, ", ");
 }
 

@@ -56,6 +56,9 @@ TEST_F(DialogFactsTest, DamagedRecordingSaysWhatWasFound) {
     // Where the default output stops, then what the mending kinds find and mend after it.
     EXPECT_TRUE(facts.contains("damage: the program stream stops at byte ")) << facts.toStdString();
     EXPECT_TRUE(facts.contains(" damaged bytes skipped")) << facts.toStdString();
+    // Two lines of room: the cut tail and the rest are left to Details.
+    EXPECT_TRUE(facts.endsWith(" and more (Details)")) << facts.toStdString();
+    EXPECT_FALSE(facts.contains("cut short")) << facts.toStdString();
     EXPECT_TRUE(Ui().details->isEnabled());
   });
 }
