@@ -10,7 +10,6 @@
 #include "cli/report_text.h"
 #include "outputs/recording_survey.h"
 #include "platform/file.h"
-#include "runs/key_picture_run.h"
 
 namespace korvane::cli {
 namespace {
@@ -23,16 +22,10 @@ struct Reading {
   std::string error;                                    // why the recording could not be read; empty when it was
 };
 
-// Reading the key pictures shows no progress and is never stopped.
-class QuietHost final : public RunHost {
-public:
-  void SetProgress(int /*position*/) override {}
-};
-
 Reading Read(const std::string& path, bool keyPictures) {
   Reading reading;
   try {
-    RecordingSurvey survey = SurveyRecording(path);
+    RecordingSurvey survey = SurveyRecording(path, keyPictures);
     if (survey.unopened) {
       reading.error = "cannot open \"" + path + "\": " + std::strerror(survey.unopened->systemError);
       return reading;
@@ -40,10 +33,7 @@ Reading Read(const std::string& path, bool keyPictures) {
     reading.size = survey.size;
     reading.report = std::move(survey.report);
     reading.mends = std::move(survey.mends);
-    if (keyPictures) {
-      QuietHost quiet;
-      reading.keyPictures = ListKeyPictures(quiet, path);
-    }
+    reading.keyPictures = std::move(survey.keyPictures);
   } catch (const FileError& error) {
     reading.error = DescribeFileError(error);
   }

@@ -5,6 +5,7 @@
 
 #include <array>
 
+#include "cutting/key_pictures.h"
 #include "pva/pva_packet.h"
 #include "runs/damage_survey.h"
 
@@ -60,10 +61,13 @@ void NoteWherePlainReadingStops(const std::string& path, const mending::MendTall
 
 } // namespace
 
-RecordingSurvey SurveyRecording(const std::string& path) {
+RecordingSurvey SurveyRecording(const std::string& path, bool keyPictures) {
   RecordingSurvey survey;
   AnalyzingHost host;
-  RunResult result = SurveyDamage(host, RunFile{path, -1});
+  DiscardedUnits discarded;
+  cutting::KeyPictureTimes keyTimes;
+  RunResult result =
+      SurveyDamage(host, RunFile{path, -1}, keyPictures ? static_cast<streams::AccessUnitSink&>(keyTimes) : discarded);
   if (result.outcome == RunOutcome::InputNotOpened) {
     survey.unopened = result.failedFile ? std::move(result.failedFile) : FailedFile{path, 0};
     return survey;
@@ -72,6 +76,8 @@ RecordingSurvey SurveyRecording(const std::string& path) {
   survey.report = host.Report();
   survey.mends = std::move(result.mends);
   NoteWherePlainReadingStops(path, survey.mends, survey.report.damage);
+  if (keyPictures)
+    survey.keyPictures = keyTimes.Times();
   return survey;
 }
 

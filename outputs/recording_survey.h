@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "mending/mend_tally.h"
 #include "report/recording_analyzer.h"
@@ -17,12 +18,15 @@ struct RecordingSurvey {
   std::uint64_t size = 0;
   report::RecordingReport report;
   mending::MendTally mends;
+  // Asked for: the times at which cuts can fall, as --keep and --remove count them.
+  std::optional<std::vector<std::int64_t>> keyPictures;
 };
 
 // Reads the recording at path to its end, writing nothing; memory does not
 // grow with the recording. Where the program stream and --m2v, which read
 // without mending, would stop at damage is in report.damage. Throws
-// FileError when a read fails.
-RecordingSurvey SurveyRecording(const std::string& path);
+// FileError when a read fails. keyPictures: also keep the key pictures'
+// times, from the same pass.
+RecordingSurvey SurveyRecording(const std::string& path, bool keyPictures = false);
 
 } // namespace korvane

@@ -5,25 +5,23 @@
 namespace korvane {
 namespace {
 
-// Takes the pictures and audio frames and lets them go.
-class DiscardedUnits final : public UnitOutput, private streams::AccessUnitSink {
+// An output that writes nothing and hands the units on to a listener.
+class ListenedUnits final : public UnitOutput {
 public:
+  explicit ListenedUnits(streams::AccessUnitSink& units) : m_units(units) {}
   std::optional<FailedFile> Open() override { return std::nullopt; }
-  streams::AccessUnitSink& Sink() override { return *this; }
+  streams::AccessUnitSink& Sink() override { return m_units; }
   void Close() override {}
   void Remove() noexcept override {}
 
 private:
-  void Begin(const streams::StreamSet&) override {}
-  void WritePicture(const streams::Picture&) override {}
-  void WriteAudioFrame(const streams::AudioFrame&) override {}
-  void End() override {}
+  streams::AccessUnitSink& m_units;
 };
 
 } // namespace
 
-RunResult SurveyDamage(RunHost& host, const RunFile& input) {
-  DiscardedUnits output;
+RunResult SurveyDamage(RunHost& host, const RunFile& input, streams::AccessUnitSink& units) {
+  ListenedUnits output(units);
   return RunAccessUnits(host, input, output, ReadPolicy::Resync);
 }
 
