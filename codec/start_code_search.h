@@ -8,9 +8,10 @@ namespace korvane::codec {
 // Where the next start code prefix 00 00 01 of an ISO/IEC 13818-2 video stream
 // ends: the position of its 01 byte, at or after from (from >= 2, so the two
 // zeros in front of it lie inside bytes), or size when none ends before size.
-// Sixteen positions are tested at a time where the processor has vector
-// instructions for it; elsewhere blocks without two zero bytes in a row, rare
-// in coded pictures outside start codes, are passed over at once.
+// As many positions are tested at a time as the processor's widest vector
+// instructions hold (64, 32 or 16; start_code_search_paths.h); elsewhere
+// blocks without two zero bytes in a row, rare in coded pictures outside
+// start codes, are passed over at once.
 std::size_t FindPrefixEnd(const std::uint8_t* bytes, std::size_t size, std::size_t from);
 
 } // namespace korvane::codec

@@ -2,20 +2,35 @@
 
 #include <cstdint>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "codec/start_code_search.h"
+#include "codec/start_code_search_paths.h"
 
 namespace korvane::codec {
 namespace {
 
+// Each path the search can take, run on its own where the machine has it, so
+// that a fault in a path this machine would not choose is found all the same.
+class StartCodeSearchTest : public testing::TestWithParam<SearchPath> {
+protected:
+  void SetUp() override {
+    if (!MachineRuns(GetParam()))
+      GTEST_SKIP() << "this machine does not run the path";
+  }
+  std::size_t Find(const std::vector<std::uint8_t>& bytes, std::size_t size, std::size_t from) const {
+    return FindPrefixEndBy(GetParam(), bytes.data(), size, from);
+  }
+};
+
 // The plain reading of the rule: the first 01 at or after from with two
 // zeros before it.
-std::size_t ReferencePrefixEnd(const std::vector<std::uint8_t>& bytes, std::size_t from) {
-  for (std::size_t at = from; at < bytes.size(); ++at)
+std::size_t ReferencePrefixEnd(const std::vector<std::uint8_t>& bytes, std::size_t size, std::size_t from) {
+  for (std::size_t at = from; at < size; ++at)
     if (bytes[at] == 0x01 && bytes[at - 1] == 0 && bytes[at - 2] == 0)
       return at;
-  return bytes.size();
+  return size;
 }
 
 // Bytes drawn mostly from 00 and 01, so prefixes, near misses (00 01, 00 00 00
@@ -29,23 +44,29 @@ std::vector<std::uint8_t> NearMisses(std::size_t size, std::mt19937& random) {
   return bytes;
 }
 
-TEST(StartCodeSearchTest, FindsWhatThePlainReadingFindsFromEveryPosition) {
+// Sizes past two of the widest strides (128 positions), so that every path
+// meets a prefix in its strides, in its single vectors and in its last bytes.
+// A prefix just past size is never found: the bytes after size are a prefix's
+// end, which a search reading past size would take.
+TEST_P(StartCodeSearchTest, FindsWhatThePlainReadingFindsFromEveryPosition) {
   std::mt19937 random(11);
-  for (std::size_t size = 2; size <= 80; ++size)
-    for (int round = 0; round < 20; ++round) {
-      const std::vector<std::uint8_t> bytes = NearMisses(size, random);
+  for (std::size_t size = 2; size <= 300; ++size)
+    for (int round = 0; round < 4; ++round) {
+      std::vector<std::uint8_t> bytes = NearMisses(size + 3, random);
+      bytes[size] = bytes[size + 1] = 0x00;
+      bytes[size + 2] = 0x01;
       for (std::size_t from = 2; from <= size; ++from)
-        ASSERT_EQ(FindPrefixEnd(bytes.data(), size, from), ReferencePrefixEnd(bytes, from))
+        ASSERT_EQ(Find(bytes, size, from), ReferencePrefixEnd(bytes, size, from))
             << "size " << size << ", from " << from;
     }
 }
 
 // Coded slices between start codes: long stretches without a prefix, where the
 // search takes its widest strides, and the prefix at each offset of a stride.
-TEST(StartCodeSearchTest, FindsEachPrefixAcrossLongStretchesWithoutOne) {
+TEST_P(StartCodeSearchTest, FindsEachPrefixAcrossLongStretchesWithoutOne) {
   std::mt19937 random(5);
   std::uniform_int_distribution<int> coded(2, 255);
-  for (std::size_t gap = 60; gap < 100; ++gap) {
+  for (std::size_t gap = 60; gap < 200; ++gap) {
     std::vector<std::uint8_t> bytes(2000);
     for (auto& byte : bytes)
       byte = static_cast<std::uint8_t>(coded(random));
@@ -57,11 +78,28 @@ TEST(StartCodeSearchTest, FindsEachPrefixAcrossLongStretchesWithoutOne) {
     }
     std::size_t from = 2;
     for (std::size_t end : ends) {
-      ASSERT_EQ(FindPrefixEnd(bytes.data(), bytes.size(), from), end) << "gap " << gap;
+      ASSERT_EQ(Find(bytes, bytes.size(), from), end) << "gap " << gap;
       from = end + 1;
     }
-    EXPECT_EQ(FindPrefixEnd(bytes.data(), bytes.size(), from), bytes.size());
+    EXPECT_EQ(Find(bytes, bytes.size(), from), bytes.size());
   }
+}
+
+std::string PathName(const testing::TestParamInfo<SearchPath>& info) {
+  static const char* const kNames[] = {"Plain", "Sse2", "Avx2", "Avx512Bw"};
+  return kNames[static_cast<std::size_t>(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(EachPath, StartCodeSearchTest,
+                         testing::Values(SearchPath::Plain, SearchPath::Sse2, SearchPath::Avx2, SearchPath::Avx512Bw),
+                         PathName);
+
+// What the program calls takes one of the paths, the same way on every call.
+TEST(StartCodeSearchChoiceTest, FindsThePrefixesTheChosenPathFinds) {
+  std::mt19937 random(3);
+  const std::vector<std::uint8_t> bytes = NearMisses(500, random);
+  for (std::size_t from = 2; from <= bytes.size(); ++from)
+    ASSERT_EQ(FindPrefixEnd(bytes.data(), bytes.size(), from), ReferencePrefixEnd(bytes, bytes.size(), from));
 }
 
 } // namespace
