@@ -46,14 +46,15 @@ std::vector<std::uint8_t> NearMisses(std::size_t size, std::mt19937& random) {
 
 // Sizes past two of the widest strides (128 positions), so that every path
 // meets a prefix in its strides, in its single vectors and in its last bytes.
-// A prefix just past size is never found: the bytes after size are a prefix's
-// end, which a search reading past size would take.
+// A prefix just past size is never found: the bytes after size end one (00 01
+// or 00 00 01), which a search reading past size would take.
 TEST_P(StartCodeSearchTest, FindsWhatThePlainReadingFindsFromEveryPosition) {
   std::mt19937 random(11);
   for (std::size_t size = 2; size <= 300; ++size)
     for (int round = 0; round < 4; ++round) {
       std::vector<std::uint8_t> bytes = NearMisses(size + 3, random);
-      bytes[size] = bytes[size + 1] = 0x00;
+      bytes[size] = 0x00;
+      bytes[size + 1] = round % 2 == 0 ? 0x00 : 0x01;
       bytes[size + 2] = 0x01;
       for (std::size_t from = 2; from <= size; ++from)
         ASSERT_EQ(Find(bytes, size, from), ReferencePrefixEnd(bytes, size, from))
