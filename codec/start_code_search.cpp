@@ -1,6 +1,7 @@
 #include "codec/start_code_search.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 
 #include "codec/start_code_search_paths.h"
@@ -213,33 +214,44 @@ Search Widest() {
 } // namespace
 
 bool MachineRuns(SearchPath path) {
-  switch (path) {
-  case SearchPath::Plain: return true;
-  case SearchPath::Sse2:
 #if defined(__SSE2__)
-    return true;
+  constexpr bool kSse2 = true;
 #else
-    return false;
+  constexpr bool kSse2 = false;
 #endif
-  case SearchPath::Avx2:
-  case SearchPath::Avx512Bw:
+  if (path == SearchPath::Plain || path == SearchPath::Sse2)
+    return path == SearchPath::Plain || kSse2;
 #if defined(KORVANE_WIDE_VECTORS)
-    __builtin_cpu_init(); // may run before the program's constructors
-    return path == SearchPath::Avx2 ? __builtin_cpu_supports("avx2") != 0 : __builtin_cpu_supports("avx512bw") != 0;
+  __builtin_cpu_init(); // may run before the program's constructors
+  return path == SearchPath::Avx2 ? __builtin_cpu_supports("avx2") != 0 : __builtin_cpu_supports("avx512bw") != 0;
 #else
-    return false;
-#endif
-  }
   return false;
+#endif
 }
 
 std::size_t FindPrefixEndBy(SearchPath path, const std::uint8_t* bytes, std::size_t size, std::size_t from) {
   return SearchOf(path)(bytes, size, from);
 }
 
+namespace {
+
+std::size_t ChooseAndFind(const std::uint8_t* bytes, std::size_t size, std::size_t from);
+
+// The first search chooses the path for all that follow; a search on another
+// thread at the same time chooses the same. Not a function-local static: its
+// guard, checked on every call, costs more than a short search.
+std::atomic<Search> g_search{ChooseAndFind};
+
+std::size_t ChooseAndFind(const std::uint8_t* bytes, std::size_t size, std::size_t from) {
+  const Search widest = Widest();
+  g_search.store(widest, std::memory_order_relaxed);
+  return widest(bytes, size, from);
+}
+
+} // namespace
+
 std::size_t FindPrefixEnd(const std::uint8_t* bytes, std::size_t size, std::size_t from) {
-  static const Search chosen = Widest();
-  return chosen(bytes, size, from);
+  return g_search.load(std::memory_order_relaxed)(bytes, size, from);
 }
 
 } // namespace korvane::codec
