@@ -34,13 +34,15 @@ PictureCutter::PictureCutter(CutPictureListener& listener, std::size_t capacity)
 
 void PictureCutter::Feed(const std::uint8_t* bytes, std::size_t size) {
   while (size > 0) {
+    if (m_fill == m_capacity)
+      MoveToFront();
     const std::size_t count = std::min(size, m_capacity - m_fill);
     std::memcpy(m_block.get() + m_fill, bytes, count);
     m_fill += count;
     bytes += count;
     size -= count;
     Scan(false);
-    if (m_fill == m_capacity)
+    if (m_start == 0 && m_fill == m_capacity)
       Overflow();
   }
 }
@@ -61,7 +63,6 @@ void PictureCutter::Stamp(std::int64_t pts) {
 void PictureCutter::Flush() {
   Scan(true);
   CutAt(m_fill);
-  m_fill = 0;
   m_scan = 2;
 }
 
@@ -78,11 +79,8 @@ void PictureCutter::Scan(bool final) {
       m_scan = prefixEnd; // read it once its bytes are there
       return;
     }
-    const std::size_t prefix = prefixEnd + 1 - kPrefixBytes;
-    const std::size_t before = m_fill;
-    StartCode(prefix);
-    // A cut moves the bytes from the prefix on to the front of the block.
-    m_scan = code + 1 - (before - m_fill);
+    StartCode(prefixEnd + 1 - kPrefixBytes);
+    m_scan = code + 1;
   }
 }
 
@@ -90,10 +88,8 @@ void PictureCutter::StartCode(std::size_t prefix) {
   const std::uint8_t code = m_block[prefix + kPrefixBytes];
   const bool cuts = code == codec::kSequenceHeaderCode || code == codec::kGroupStartCode ||
                     (code == codec::kPictureStartCode && !m_firstField);
-  if (cuts && m_body) {
+  if (cuts && m_body)
     CutAt(prefix);
-    prefix = 0;
-  }
   if (code != codec::kExtensionStartCode && m_sequenceBegin && !m_sequenceEnd)
     m_sequenceEnd = prefix;
   const std::uint8_t* body = m_block.get() + prefix + kPrefixBytes + 1;
@@ -135,7 +131,7 @@ void PictureCutter::PictureStart(std::size_t prefix) {
 // next at prefix.
 void PictureCutter::CutAt(std::size_t prefix) {
   if (m_picture) {
-    m_cut.bytes = {m_block.get(), prefix};
+    m_cut.bytes = {m_block.get() + m_start, prefix - m_start};
     m_cut.sequenceHeader = {};
     if (m_sequenceBegin)
       m_cut.sequenceHeader = {m_block.get() + *m_sequenceBegin, m_sequenceEnd.value_or(prefix) - *m_sequenceBegin};
@@ -146,9 +142,12 @@ void PictureCutter::CutAt(std::size_t prefix) {
     m_lost = false;
     m_listener.Cut(m_cut);
   }
-  std::memmove(m_block.get(), m_block.get() + prefix, m_fill - prefix);
-  m_base += prefix;
-  m_fill -= prefix;
+  // The next picture's bytes stay where they are until the block is full.
+  m_start = prefix;
+  if (m_start == m_fill) {
+    m_base += m_fill;
+    m_fill = m_start = 0;
+  }
   m_body = m_picture = m_firstField = m_secondField = false;
   m_sequenceBegin.reset();
   m_sequenceEnd.reset();
@@ -165,6 +164,23 @@ void PictureCutter::Lose() {
   m_lost = true;
   m_lostInStream = true;
   m_stampCount = 0; // their pictures went with the bytes
+}
+
+// The block is full: the picture being received goes to its front, so that
+// the rest of it can follow.
+void PictureCutter::MoveToFront() {
+  std::memmove(m_block.get(), m_block.get() + m_start, m_fill - m_start);
+  const auto moved = [this](std::optional<std::size_t>& at) {
+    if (at)
+      *at -= m_start;
+  };
+  moved(m_sequenceBegin);
+  moved(m_sequenceEnd);
+  moved(m_groupAt);
+  m_scan -= m_start;
+  m_base += m_start;
+  m_fill -= m_start;
+  m_start = 0;
 }
 
 // A picture larger than the block: its bytes are lost, and so is the rest of

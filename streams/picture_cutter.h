@@ -38,7 +38,9 @@ public:
 // start code begins at or after the place in the stream where it arrived.
 //
 // The bytes of the picture being received are held in one block taken at
-// construction; a picture that outgrows it is lost, and the listener hears of
+// construction, behind the pictures already cut (a cut moves no bytes: only
+// a full block moves the picture being received to its front); a picture that
+// outgrows the block is lost, and the listener hears of
 // the loss with the next picture. Bytes in front of the first header are no
 // picture and are passed over.
 class PictureCutter {
@@ -73,6 +75,7 @@ private:
   void PictureStart(std::size_t prefix);
   void Extension(std::size_t prefix);
   void CutAt(std::size_t prefix);
+  void MoveToFront();
   void Overflow();
   void MarkBrokenLink(std::size_t prefix);
   std::optional<std::int64_t> TakeStamp(std::uint64_t position);
@@ -80,13 +83,14 @@ private:
   CutPictureListener& m_listener;
   std::size_t m_capacity;
   std::unique_ptr<std::uint8_t[]> m_block;
+  std::size_t m_start = 0; // where the picture being received begins
   std::size_t m_fill = 0;
   std::size_t m_scan = 2;   // where the search for the next prefix end goes on
   std::uint64_t m_base = 0; // position in the stream of m_block[0]
   bool m_lost = false;
   bool m_lostInStream = false; // the loss was the stream's (Lose), not the block's
 
-  // The picture being received, its positions relative to m_block.
+  // The picture being received, its positions in m_block.
   bool m_body = false;        // a picture or slice has begun: the next header cuts
   bool m_picture = false;     // its picture header has been read
   bool m_firstField = false;  // it is the first of two field pictures

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "streams/picture_cutter.h"
@@ -71,15 +72,31 @@ TEST(PictureCutterTest, CutsEachPictureWithTheHeadersBeforeIt) {
   EXPECT_EQ(cuts[3].bytes, Concat({s.p5, s.end}));
 }
 
-TEST(PictureCutterTest, PiecesOfAnySizeCutAsTheWhole) {
+// Pieces of any size, and blocks just large enough for a picture and the
+// bytes behind the next start code up to several times that: a full block
+// moves the picture being received, with its headers' places, to the front at
+// every place in it.
+TEST(PictureCutterTest, PiecesOfAnySizeAndBlocksOfAnySizeCutAsTheWhole) {
   const Stream s;
-  const std::vector<Cut> whole = CutInPieces(s.all, s.all.size());
-  for (std::size_t piece = 1; piece <= 20; ++piece) {
-    const std::vector<Cut> cuts = CutInPieces(s.all, piece);
-    ASSERT_EQ(cuts.size(), whole.size()) << piece;
-    for (std::size_t i = 0; i < cuts.size(); ++i)
-      EXPECT_EQ(cuts[i].bytes, whole[i].bytes) << "piece " << piece << ", picture " << i;
-  }
+  const Bytes stream = Concat({s.all, s.i2, s.b0, s.i2, s.p5, s.end});
+  const std::vector<Cut> whole = CutInPieces(stream, stream.size());
+  std::size_t largest = 0;
+  for (const Cut& cut : whole)
+    largest = std::max(largest, cut.bytes.size());
+  for (std::size_t capacity = largest + 12; capacity <= 3 * largest; capacity += 5)
+    for (std::size_t piece = 1; piece <= 20; ++piece) {
+      const std::vector<Cut> cuts = CutInPieces(stream, piece, capacity);
+      ASSERT_EQ(cuts.size(), whole.size()) << "piece " << piece << ", capacity " << capacity;
+      for (std::size_t i = 0; i < cuts.size(); ++i) {
+        const std::string where = "piece " + std::to_string(piece) + ", capacity " + std::to_string(capacity) +
+                                  ", picture " + std::to_string(i);
+        EXPECT_EQ(cuts[i].bytes, whole[i].bytes) << where;
+        EXPECT_EQ(cuts[i].sequenceHeader, whole[i].sequenceHeader) << where;
+        EXPECT_EQ(cuts[i].group.has_value(), whole[i].group.has_value()) << where;
+        EXPECT_EQ(cuts[i].codingType, whole[i].codingType) << where;
+        EXPECT_FALSE(cuts[i].afterLoss) << where;
+      }
+    }
 }
 
 TEST(PictureCutterTest, TimeStampAppliesToTheFirstPictureStartingAtOrAfterIt) {
@@ -128,6 +145,34 @@ TEST(PictureCutterTest, TwoFieldPicturesMakeOne) {
   ASSERT_EQ(recorder.cuts.size(), 2u);
   EXPECT_EQ(recorder.cuts[0].pts, 1000);
   EXPECT_EQ(recorder.cuts[1].pts, std::nullopt);
+}
+
+// After lost bytes, the open GOP's header in front of the next picture gets
+// broken_link, also where a full block has moved that picture to its front
+// (behind the bytes of the picture whose header was lost, which go).
+TEST(PictureCutterTest, AGroupAfterALossGetsBrokenLinkWhereverTheBlockHoldsIt) {
+  const Stream s;
+  const Bytes headless = test::SliceCode(90, 0x66);
+  const Bytes stream = Concat({headless, s.i2, s.b0});
+  const Bytes groupStartCode{0x00, 0x00, 0x01, 0xB8};
+  const auto group = static_cast<std::size_t>(
+      std::search(s.i2.begin(), s.i2.end(), groupStartCode.begin(), groupStartCode.end()) - s.i2.begin());
+  Bytes marked = s.i2;
+  marked[group + 7] |= 0x20; // broken_link, behind the start code and time_code
+  for (std::size_t capacity = s.i2.size() + 12; capacity <= stream.size() + 12; capacity += 3)
+    for (std::size_t piece : {1, 7, 33}) {
+      CutRecorder recorder;
+      PictureCutter cutter(recorder, capacity);
+      cutter.Lose();
+      for (std::size_t at = 0; at < stream.size(); at += piece)
+        cutter.Feed(stream.data() + at, std::min(piece, stream.size() - at));
+      cutter.Flush();
+      ASSERT_EQ(recorder.cuts.size(), 2u) << "capacity " << capacity << ", piece " << piece;
+      EXPECT_EQ(recorder.cuts[0].bytes, marked) << "capacity " << capacity << ", piece " << piece;
+      ASSERT_TRUE(recorder.cuts[0].group);
+      EXPECT_TRUE(recorder.cuts[0].group->brokenLink);
+      EXPECT_TRUE(recorder.cuts[0].afterLoss);
+    }
 }
 
 TEST(PictureCutterTest, APictureLargerThanTheBlockIsLostAndSaidSo) {
