@@ -160,7 +160,7 @@ TEST(PictureCutterTest, AGroupAfterALossGetsBrokenLinkWhereverTheBlockHoldsIt) {
   Bytes marked = s.i2;
   marked[group + 7] |= 0x20; // broken_link, behind the start code and time_code
   for (std::size_t capacity = s.i2.size() + 12; capacity <= stream.size() + 12; capacity += 3)
-    for (std::size_t piece : {1, 7, 33}) {
+    for (const std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{33}}) {
       CutRecorder recorder;
       PictureCutter cutter(recorder, capacity);
       cutter.Lose();
