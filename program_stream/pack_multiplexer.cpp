@@ -131,7 +131,7 @@ PackMultiplexer::Decision PackMultiplexer::Decide(bool ending) {
         !(stream.queue.TakenOfFront() == 0 && stream.queue.Unit(0).startsSegment))
       continue;
     stream.buffer.DecodeUntil(m_scr - *m_clockOffset);
-    const std::size_t wanted = std::min(PackPayloadRoom(stream), stream.queue.PendingBeforeSegment(kPackSize));
+    const std::size_t wanted = std::min(PackPayloadRoom(stream), stream.queue.PendingBeforeSegment());
     // A unit larger than the buffer goes in regardless: nothing else would free it.
     const std::optional<std::int64_t> freed = stream.buffer.NextDecoding();
     if (stream.buffer.Room() < wanted && freed) {
@@ -159,7 +159,7 @@ PackMultiplexer::Decision PackMultiplexer::Decide(bool ending) {
 // segment start.
 bool PackMultiplexer::FillsPack(const Stream& stream) const {
   return stream.queue.PendingBytes() >= kPackSize ||
-         stream.queue.PendingBeforeSegment(kPackSize) < stream.queue.PendingBytes();
+         stream.queue.PendingBeforeSegment() < stream.queue.PendingBytes();
 }
 
 // The earliest first unit is decoded startDelay after the first SCR.
@@ -222,7 +222,7 @@ void PackMultiplexer::WritePack(StreamKind kind) {
   fields.hasPstdBuffer = !stream.pstdWritten;
   fields.pstdBuffer = stream.settings.pstdBuffer;
   const std::size_t frontLeft = queue.Unit(0).size - queue.TakenOfFront();
-  std::size_t carriable = queue.PendingBeforeSegment(kPackSize);
+  std::size_t carriable = queue.PendingBeforeSegment();
   if (stream.buffer.NextDecoding())
     carriable = std::min(carriable, std::max<std::size_t>(stream.buffer.Room(), 1));
   const QueuedUnit* stamped = nullptr;

@@ -18,14 +18,29 @@ void UnitQueue::Push(std::span<const std::uint8_t> bytes, const QueuedUnit& unit
   m_bytes.insert(m_bytes.end(), bytes.begin(), bytes.end());
   QueuedUnit queued = unit;
   queued.size = bytes.size();
+  // Counted while no unit behind the front has started a segment.
+  const bool counting = m_unitsBeforeSegment == m_units.size();
   m_units.push_back(queued);
+  if (counting && (m_units.size() == 1 || !queued.startsSegment)) {
+    ++m_unitsBeforeSegment;
+    m_beforeSegment += queued.size;
+  }
 }
 
-std::size_t UnitQueue::PendingBeforeSegment(std::size_t enough) const {
-  std::size_t bytes = m_units.empty() ? 0 : m_units.front().size - m_taken;
-  for (std::size_t index = 1; bytes < enough && index < m_units.size() && !m_units[index].startsSegment; ++index)
-    bytes += m_units[index].size;
-  return bytes;
+void UnitQueue::PopFront() {
+  m_beforeSegment -= m_units.front().size;
+  --m_unitsBeforeSegment;
+  m_units.pop_front();
+  if (m_unitsBeforeSegment > 0)
+    return;
+  // The new front starts a segment (or the queue is empty): counted up to
+  // the next start, each unit once.
+  for (const QueuedUnit& queued : m_units) {
+    if (m_unitsBeforeSegment > 0 && queued.startsSegment)
+      break;
+    ++m_unitsBeforeSegment;
+    m_beforeSegment += queued.size;
+  }
 }
 
 void UnitQueue::CopyFront(std::uint8_t* dest, std::size_t count) {

@@ -32,9 +32,9 @@ public:
   // Bytes not yet taken, of all units.
   std::size_t PendingBytes() const { return m_bytes.size() - m_head; }
   // Bytes not yet taken up to the first unit behind the front one that starts
-  // a segment: what one pack may carry at most. Counted whole units at a time
-  // only until enough are found, so that a long queue costs nothing per pack.
-  std::size_t PendingBeforeSegment(std::size_t enough) const;
+  // a segment (all of them when none does): what one pack may carry at most.
+  // Kept as units come and leave, so that it costs nothing per pack.
+  std::size_t PendingBeforeSegment() const { return m_beforeSegment - m_taken; }
 
   // Copies count bytes (at most PendingBytes()) from the front to dest; each
   // unit whose last byte goes is handed to finished and leaves the queue.
@@ -47,7 +47,7 @@ public:
       count -= step;
       if (m_taken == m_units.front().size) {
         finished(m_units.front());
-        m_units.pop_front();
+        PopFront();
         m_taken = 0;
       }
     }
@@ -56,12 +56,17 @@ public:
 
 private:
   void CopyFront(std::uint8_t* dest, std::size_t count);
+  void PopFront();
   void Compact();
 
   std::vector<std::uint8_t> m_bytes;
   std::size_t m_head = 0; // the first byte not yet taken
   std::deque<QueuedUnit> m_units;
   std::size_t m_taken = 0;
+  // The units from the front on that come before the first segment start
+  // behind it, and their bytes (taken ones included).
+  std::size_t m_unitsBeforeSegment = 0;
+  std::size_t m_beforeSegment = 0;
 };
 
 } // namespace korvane::program_stream
