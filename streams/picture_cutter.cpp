@@ -10,6 +10,11 @@ namespace {
 
 constexpr std::size_t kPrefixBytes = 3; // 00 00 01
 
+// Once the picture being received begins this far into the block, it is
+// moved to the front: the bytes copied in and searched stay within the
+// processor's nearer caches instead of walking the whole block.
+constexpr std::size_t kMoveAfter = std::size_t{64} * 1024;
+
 bool IsSlice(std::uint8_t code) { return code >= codec::kFirstSliceStartCode && code <= codec::kLastSliceStartCode; }
 
 bool IsField(std::uint8_t structure) { return structure != codec::kFramePicture; }
@@ -34,7 +39,7 @@ PictureCutter::PictureCutter(CutPictureListener& listener, std::size_t capacity)
 
 void PictureCutter::Feed(const std::uint8_t* bytes, std::size_t size) {
   while (size > 0) {
-    if (m_fill == m_capacity)
+    if (m_fill == m_capacity || m_start >= kMoveAfter)
       MoveToFront();
     const std::size_t count = std::min(size, m_capacity - m_fill);
     std::memcpy(m_block.get() + m_fill, bytes, count);
@@ -166,8 +171,8 @@ void PictureCutter::Lose() {
   m_stampCount = 0; // their pictures went with the bytes
 }
 
-// The block is full: the picture being received goes to its front, so that
-// the rest of it can follow.
+// The block is full, or its front long passed: the picture being received
+// goes to its front, so that the rest of it can follow.
 void PictureCutter::MoveToFront() {
   std::memmove(m_block.get(), m_block.get() + m_start, m_fill - m_start);
   const auto moved = [this](std::optional<std::size_t>& at) {

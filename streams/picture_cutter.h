@@ -38,9 +38,9 @@ public:
 // start code begins at or after the place in the stream where it arrived.
 //
 // The bytes of the picture being received are held in one block taken at
-// construction, behind the pictures already cut (a cut moves no bytes: only
-// a full block moves the picture being received to its front); a picture that
-// outgrows the block is lost, and the listener hears of
+// construction, behind the pictures already cut (a cut moves no bytes: the
+// picture being received goes to the block's front when the block is full or
+// after some pictures); a picture that outgrows the block is lost, and the listener hears of
 // the loss with the next picture. Bytes in front of the first header are no
 // picture and are passed over.
 class PictureCutter {
