@@ -24,9 +24,19 @@ public:
   // A unit whose last byte has been delivered leaves at dts.
   void Complete(std::size_t bytes, std::int64_t dts) { m_leaving.push_back({bytes, dts}); }
   // The units decoded by time leave.
-  void DecodeUntil(std::int64_t time);
+  void DecodeUntil(std::int64_t time) {
+    while (!m_leaving.empty() && m_leaving.front().dts <= time) {
+      m_fullness -= m_leaving.front().bytes;
+      m_leaving.pop_front();
+    }
+  }
   // When the next unit leaves; none when all delivered units have left.
-  std::optional<std::int64_t> NextDecoding() const;
+  // Here, not behind a call: an optional returned through memory is read back
+  // whole right after its parts were written, a stall on each of the several
+  // questions a pack asks.
+  std::optional<std::int64_t> NextDecoding() const {
+    return m_leaving.empty() ? std::nullopt : std::optional<std::int64_t>(m_leaving.front().dts);
+  }
 
 private:
   struct Leaving {

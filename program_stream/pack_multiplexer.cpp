@@ -115,16 +115,18 @@ PackMultiplexer::Decision PackMultiplexer::Decide(bool ending) {
   }
   if (readyCount == 0)
     return {};
-  if (readyCount == 2 && ready[1].decoding < ready[0].decoding)
-    std::swap(ready[0], ready[1]);
-  if (waitBelow < ready.front().decoding)
+  // The order by decoding time, not the entries swapped: a copy of an entry
+  // read back whole right after its fields were written stalls the
+  // processor on every call.
+  const std::size_t first = readyCount == 2 && ready[1].decoding < ready[0].decoding ? 1 : 0;
+  if (waitBelow < ready[first].decoding)
     return {};
   if (!m_clockOffset)
     FixClock();
 
   std::int64_t nextChange = kNever;
   for (std::size_t index = 0; index < readyCount; ++index) {
-    const Ready& candidate = ready[index];
+    const Ready& candidate = ready[index ^ first];
     Stream& stream = StreamOf(candidate.kind);
     // With segments, the stream begins with the first one's start.
     if (m_segments && m_statistics.segments == 0 &&
@@ -152,7 +154,7 @@ PackMultiplexer::Decision PackMultiplexer::Decide(bool ending) {
   }
   if (nextChange == kNever)
     return {};
-  return {Step::Advance, ready.front().kind, nextChange};
+  return {Step::Advance, ready[first].kind, nextChange};
 }
 
 // A pack of the stream is full, or the stream has all it needs up to a
