@@ -160,8 +160,7 @@ PackMultiplexer::Decision PackMultiplexer::Decide(bool ending) {
 // A pack of the stream is full, or the stream has all it needs up to a
 // segment start.
 bool PackMultiplexer::FillsPack(const Stream& stream) const {
-  return stream.queue.PendingBytes() >= kPackSize ||
-         stream.queue.PendingBeforeSegment() < stream.queue.PendingBytes();
+  return stream.queue.PendingBytes() >= kPackSize || stream.queue.PendingBeforeSegment() < stream.queue.PendingBytes();
 }
 
 // The earliest first unit is decoded startDelay after the first SCR.
