@@ -22,7 +22,11 @@ public:
 
   void Deliver(std::size_t bytes) { m_fullness += bytes; }
   // A unit whose last byte has been delivered leaves at dts.
-  void Complete(std::size_t bytes, std::int64_t dts) { m_leaving.push_back({bytes, dts}); }
+  void Complete(std::size_t bytes, std::int64_t dts) {
+    Leaving& leaving = m_leaving.emplace_back(); // written in place, as UnitQueue::Push says why
+    leaving.bytes = bytes;
+    leaving.dts = dts;
+  }
   // The units decoded by time leave.
   void DecodeUntil(std::int64_t time) {
     while (!m_leaving.empty() && m_leaving.front().dts <= time) {

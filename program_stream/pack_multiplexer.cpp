@@ -47,7 +47,7 @@ void PackMultiplexer::Push(StreamKind kind, std::span<const std::uint8_t> bytes,
   // (a damaged clock) leaves with the unit before it.
   const std::int64_t decoding = stream.lastDts ? std::max(dts, *stream.lastDts) : dts;
   stream.lastDts = decoding;
-  stream.queue.Push(bytes, {bytes.size(), pts, decoding, startsSegment});
+  stream.queue.Push(bytes, pts, decoding, startsSegment);
   m_statistics.mostHeldBytes = std::max(m_statistics.mostHeldBytes, HeldBytes());
   Drain(false);
 }

@@ -12,18 +12,20 @@ constexpr std::size_t kCompactAfter = std::size_t{256} * 1024;
 
 } // namespace
 
-void UnitQueue::Push(std::span<const std::uint8_t> bytes, const QueuedUnit& unit) {
+void UnitQueue::Push(std::span<const std::uint8_t> bytes, std::int64_t pts, std::int64_t dts, bool startsSegment) {
   if (bytes.empty())
     return;
   m_bytes.insert(m_bytes.end(), bytes.begin(), bytes.end());
-  QueuedUnit queued = unit;
-  queued.size = bytes.size();
   // Counted while no unit behind the front has started a segment.
   const bool counting = m_unitsBeforeSegment == m_units.size();
-  m_units.push_back(queued);
-  if (counting && (m_units.size() == 1 || !queued.startsSegment)) {
+  QueuedUnit& queued = m_units.emplace_back();
+  queued.size = bytes.size();
+  queued.pts = pts;
+  queued.dts = dts;
+  queued.startsSegment = startsSegment;
+  if (counting && (m_units.size() == 1 || !startsSegment)) {
     ++m_unitsBeforeSegment;
-    m_beforeSegment += queued.size;
+    m_beforeSegment += bytes.size();
   }
 }
 

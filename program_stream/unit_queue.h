@@ -22,7 +22,10 @@ struct QueuedUnit {
 // grows to the most it has held at once and no further.
 class UnitQueue {
 public:
-  void Push(std::span<const std::uint8_t> bytes, const QueuedUnit& unit);
+  // A unit of the bytes given. Its fields are written where it is kept, one
+  // by one: a unit handed in whole, just written field by field on the
+  // caller's side, is read back at a cost (store forwarding fails).
+  void Push(std::span<const std::uint8_t> bytes, std::int64_t pts, std::int64_t dts, bool startsSegment);
 
   bool Empty() const { return m_units.empty(); }
   std::size_t UnitCount() const { return m_units.size(); }

@@ -41,7 +41,7 @@ TEST(UnitQueueTest, PendingBeforeSegmentIsThePlainCountThroughPushesAndTakes) {
       for (auto& byte : bytes)
         byte = static_cast<std::uint8_t>(random());
       const QueuedUnit unit{bytes.size(), 0, step, percent(random) < 25};
-      queue.Push(bytes, unit);
+      queue.Push(bytes, unit.pts, unit.dts, unit.startsSegment);
       units.push_back(unit);
       pushed.insert(pushed.end(), bytes.begin(), bytes.end());
       pending += bytes.size();
