@@ -91,6 +91,12 @@ void PictureCutter::Scan(bool final) {
 
 void PictureCutter::StartCode(std::size_t prefix) {
   const std::uint8_t code = m_block[prefix + kPrefixBytes];
+  // Most start codes are slices' and only mark the picture's body begun
+  // (unless one ends a sequence header's extensions, below).
+  if (IsSlice(code) && (!m_sequenceBegin || m_sequenceEnd)) {
+    m_body = true;
+    return;
+  }
   const bool cuts = code == codec::kSequenceHeaderCode || code == codec::kGroupStartCode ||
                     (code == codec::kPictureStartCode && !m_firstField);
   if (cuts && m_body)
