@@ -81,13 +81,16 @@ RunResult RunAccessUnits(RunHost& host, const RunFile& inputFile, UnitOutput& ou
   streams::StreamDemultiplexer demultiplexer(span, mend ? &result.mends : nullptr);
   PacketCounters counters;
   std::uint8_t packet[PVA_MAX_PACKET_SIZE];
-  result.end = ReadPackets(input, policy, host, progress, packet, [&](const ReadPacket& read) {
-    ++result.packets;
-    if (mend)
-      TakeMended(read, counters, demultiplexer, result.mends);
-    else
-      demultiplexer.Packet(read.bytes, read.length);
-  });
+  result.end = ReadPackets(
+      input, policy, host, progress, packet,
+      [&](const ReadPacket& read) {
+        ++result.packets;
+        if (mend)
+          TakeMended(read, counters, demultiplexer, result.mends);
+        else
+          demultiplexer.Packet(read.bytes, read.length);
+      },
+      mend ? &counters : nullptr);
   if (mend)
     TellSkipped(result.mends, result.end.skipped, result.end.skippedAt);
   if (result.end.reason == InputEnd::Reason::Stopped) {
