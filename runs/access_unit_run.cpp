@@ -79,6 +79,10 @@ RunResult RunAccessUnits(RunHost& host, const RunFile& inputFile, UnitOutput& ou
   // Measured before any cut: how long the mended recording plays.
   streams::SpanMeter span(cutter ? static_cast<streams::AccessUnitSink&>(*cutter) : written);
   streams::StreamDemultiplexer demultiplexer(span, mend ? &result.mends : nullptr);
+  // The filler holds each anchor picture until the next: where the cutter
+  // keeps it rather than as a copy of every one.
+  if (videoFiller && !output.HasClock())
+    videoFiller->BorrowFrom(demultiplexer.Pictures());
   PacketCounters counters;
   std::uint8_t packet[PVA_MAX_PACKET_SIZE];
   result.end = ReadPackets(

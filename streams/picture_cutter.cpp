@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 #include "codec/start_code_search.h"
 
@@ -31,6 +32,20 @@ void PictureCutter::MarkBrokenLink(std::size_t prefix) {
 PictureCutter::PictureCutter(CutPictureListener& listener, std::size_t capacity)
     : m_listener(listener), m_capacity(std::max<std::size_t>(capacity, 64)),
       m_block(std::make_unique_for_overwrite<std::uint8_t[]>(m_capacity)) {}
+
+void PictureCutter::LendTo(CutBytesHolder& holder) {
+  m_holder = &holder;
+  if (!m_spare)
+    m_spare = std::make_unique_for_overwrite<std::uint8_t[]>(m_capacity);
+}
+
+bool PictureCutter::Lends(const std::uint8_t* bytes) const {
+  const auto within = [bytes, this](const std::unique_ptr<std::uint8_t[]>& block) {
+    const std::less<const std::uint8_t*> before;
+    return block && !before(bytes, block.get()) && before(bytes, block.get() + m_capacity);
+  };
+  return m_holder && (within(m_block) || within(m_spare));
+}
 
 void PictureCutter::Feed(const std::uint8_t* bytes, std::size_t size) {
   while (size > 0) {
@@ -146,7 +161,15 @@ void PictureCutter::CutAt(std::size_t prefix) {
     m_lost = false;
     m_listener.Cut(m_cut);
   }
-  std::memmove(m_block.get(), m_block.get() + prefix, m_fill - prefix);
+  if (m_picture && m_spare) {
+    // What follows the picture goes to the front of the other block: the
+    // picture stays where it is until the next one is handed on.
+    m_holder->BeforeOverwrite({m_spare.get(), m_capacity});
+    std::memcpy(m_spare.get(), m_block.get() + prefix, m_fill - prefix);
+    std::swap(m_block, m_spare);
+  } else {
+    std::memmove(m_block.get(), m_block.get() + prefix, m_fill - prefix);
+  }
   m_base += prefix;
   m_fill -= prefix;
   m_body = m_picture = m_firstField = m_secondField = false;

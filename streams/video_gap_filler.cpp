@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "codec/start_code_search.h"
 #include "codec/video_header.h"
@@ -78,8 +79,29 @@ void VideoGapFiller::WritePicture(const streams::Picture& picture) {
   }
   // An anchor picture is shown after the B-pictures that follow it; it waits
   // for the next picture to tell whether they were lost with the data.
-  m_heldBytes.assign(picture.bytes.begin(), picture.bytes.end());
   m_held = picture;
+  if (!m_lender || !m_lender->Lends(picture.bytes.data())) {
+    m_heldBytes.assign(picture.bytes.begin(), picture.bytes.end());
+    m_held->bytes = m_heldBytes;
+  }
+}
+
+void VideoGapFiller::BorrowFrom(PictureCutter& cutter) {
+  m_lender = &cutter;
+  cutter.LendTo(*this);
+}
+
+// The held picture is copied just before the cutter overwrites it, when the
+// next picture has not reached the filler by then (the pictures between went).
+void VideoGapFiller::BeforeOverwrite(std::span<const std::uint8_t> region) {
+  if (!m_held || m_held->bytes.empty())
+    return;
+  const std::uint8_t* bytes = m_held->bytes.data();
+  const std::less<const std::uint8_t*> before;
+  if (before(bytes, region.data()) || !before(bytes, region.data() + region.size()))
+    return;
+  m_heldBytes.assign(m_held->bytes.begin(), m_held->bytes.end());
+  m_held->bytes = m_heldBytes;
 }
 
 // Where the recording ends, nothing follows the last pictures to keep in step
@@ -96,8 +118,7 @@ void VideoGapFiller::End() {
 // place in front of it (a decoder predicts the anchor from them as from the
 // picture they repeat).
 void VideoGapFiller::ReleaseHeld(bool lossAfter) {
-  streams::Picture held = *m_held;
-  held.bytes = m_heldBytes;
+  const streams::Picture held = *m_held;
   m_held.reset();
   const std::int64_t period = Period();
   if (lossAfter && !held.restartShownPts && m_latestShown && period > 0) {
