@@ -50,18 +50,17 @@ void ReadPicture(std::span<const std::uint8_t> bytes, std::uint16_t& reference,
 
 void VideoGapFiller::Begin(const streams::StreamSet& streams) {
   if (streams.video) {
-    m_frameRate = streams.video->format.frameRate;
+    m_period = PeriodOf(streams.video->format.frameRate);
     const auto coding = SequenceCodingOf(streams.video->sequenceHeader);
     m_sequence = codec::SkippedPictureSequenceOf(streams.video->format, coding);
   }
   m_next.Begin(streams);
 }
 
-std::int64_t VideoGapFiller::Period() const {
-  if (m_frameRate.numerator == 0)
+std::int64_t VideoGapFiller::PeriodOf(const codec::FrameRate& rate) {
+  if (rate.numerator == 0)
     return 0;
-  return static_cast<std::int64_t>(
-      std::llround(90000.0 * m_frameRate.denominator / static_cast<double>(m_frameRate.numerator)));
+  return static_cast<std::int64_t>(std::llround(90000.0 * rate.denominator / static_cast<double>(rate.numerator)));
 }
 
 void VideoGapFiller::WritePicture(const streams::Picture& picture) {
@@ -205,7 +204,7 @@ void VideoGapFiller::FillInFrontOfAnchor() {
   std::uint64_t made = 0;
   for (; made < count; ++made) {
     const auto reference = static_cast<std::uint16_t>((m_latestBReference + 1 + made) % 1024);
-    if (m_bPicture.empty() || codec::WriteSkippedPicture(*m_sequence, m_coding, reference, m_bPicture, kind) == 0)
+    if (!MakeSkipped(m_bPicture, made == 0, reference, kind))
       break;
     streams::Picture skipped;
     skipped.bytes = m_bPicture;
@@ -222,6 +221,17 @@ void VideoGapFiller::FillInFrontOfAnchor() {
                        static_cast<std::int64_t>(made) * period, made});
 }
 
+// The first skipped picture of a run is written whole; those after it, of the
+// same sequence and coding, differ in their temporal_reference alone.
+bool VideoGapFiller::MakeSkipped(std::vector<std::uint8_t>& picture, bool first, std::uint16_t reference,
+                                 codec::SkippedPictureKind kind) const {
+  if (picture.empty())
+    return false;
+  if (!first)
+    return codec::RenumberSkippedPicture(picture, reference);
+  return codec::WriteSkippedPicture(*m_sequence, m_coding, reference, picture, kind) != 0;
+}
+
 void VideoGapFiller::Fill(std::int64_t from, std::uint64_t count) {
   if (!m_sequence)
     return;
@@ -229,7 +239,7 @@ void VideoGapFiller::Fill(std::int64_t from, std::uint64_t count) {
   std::uint64_t made = 0;
   for (; made < count; ++made) {
     const auto reference = static_cast<std::uint16_t>((m_anchorReference + 1) % 1024);
-    if (m_picture.empty() || codec::WriteSkippedPicture(*m_sequence, m_coding, reference, m_picture) == 0)
+    if (!MakeSkipped(m_picture, made == 0, reference, codec::SkippedPictureKind::RepeatsLast))
       break;
     m_anchorReference = reference;
     streams::Picture skipped;

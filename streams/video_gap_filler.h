@@ -54,13 +54,17 @@ private:
   void FillInFrontOfAnchor();
   void Place(const streams::Picture& picture);
   void Fill(std::int64_t from, std::uint64_t count);
-  std::int64_t Period() const;
+  bool MakeSkipped(std::vector<std::uint8_t>& picture, bool first, std::uint16_t reference,
+                   codec::SkippedPictureKind kind) const;
+  static std::int64_t PeriodOf(const codec::FrameRate& rate);
+  // The frame period in 90 kHz ticks; 0 without a frame rate.
+  std::int64_t Period() const { return m_period; }
 
   streams::AccessUnitSink& m_next;
   mending::MendListener& m_listener;
   Mode m_mode;
   std::optional<codec::SkippedPictureSequence> m_sequence;
-  codec::FrameRate m_frameRate;
+  std::int64_t m_period = 0;
   codec::SkippedPictureCoding m_coding; // of the last anchor picture
   std::uint16_t m_anchorReference = 0;
   std::optional<std::int64_t> m_latestShown;
