@@ -20,10 +20,10 @@ std::optional<codec::SequenceCoding> SequenceCodingOf(std::span<const std::uint8
   return std::nullopt;
 }
 
-// The picture header's temporal_reference and the picture_coding_extension
-// behind it.
+// The picture header's temporal_reference and, when asked, the
+// picture_coding_extension behind it.
 void ReadPicture(std::span<const std::uint8_t> bytes, std::uint16_t& reference,
-                 std::optional<codec::PictureCodingExtension>& extension) {
+                 std::optional<codec::PictureCodingExtension>* extension) {
   bool inPicture = false;
   for (std::size_t end = codec::FindPrefixEnd(bytes.data(), bytes.size(), 2); end + 1 < bytes.size();
        end = codec::FindPrefixEnd(bytes.data(), bytes.size(), end + 1)) {
@@ -35,12 +35,14 @@ void ReadPicture(std::span<const std::uint8_t> bytes, std::uint16_t& reference,
         return; // the second field: the first one's facts stand
       if (const auto header = codec::ParsePictureHeader(body, size))
         reference = header->temporalReference;
+      if (!extension)
+        return; // the first field's temporal_reference is the frame's
       inPicture = true;
     } else if (inPicture && code == codec::kExtensionStartCode) {
       if (auto parsed = codec::ParsePictureCodingExtension(body, size))
-        extension = parsed;
+        *extension = parsed;
     } else if (code >= codec::kFirstSliceStartCode && code <= codec::kLastSliceStartCode) {
-      if (inPicture && extension)
+      if (inPicture && *extension)
         return;
     }
   }
@@ -161,11 +163,10 @@ void VideoGapFiller::Place(const streams::Picture& picture) {
   std::uint16_t bReference = 0;
   if (picture.codingType != codec::kPictureTypeB) {
     std::optional<codec::PictureCodingExtension> extension;
-    ReadPicture(picture.bytes, m_anchorReference, extension);
+    ReadPicture(picture.bytes, m_anchorReference, &extension);
     m_coding = extension ? codec::SkippedPictureCodingOf(*extension) : codec::SkippedPictureCoding{};
   } else {
-    std::optional<codec::PictureCodingExtension> extension;
-    ReadPicture(picture.bytes, bReference, extension);
+    ReadPicture(picture.bytes, bReference, nullptr); // a B-picture's coding is not repeated
   }
   // Decode times rise across the pictures made here too.
   streams::Picture placed = picture;
