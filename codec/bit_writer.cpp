@@ -38,8 +38,15 @@ void BitWriter::FillZerosTo(std::size_t byteCount) {
     bitCount_ = std::max(bitCount_, byteCount * 8);
     return;
   }
-  while (!overflowed_ && ByteCount() < byteCount)
-    Put(0, 8);
+  if (overflowed_ || ByteCount() >= byteCount)
+    return;
+  // Aligned: whole zero bytes, as far as the bytes go; a count beyond them is
+  // a field that did not fit.
+  const std::size_t end = std::min(byteCount, bytes_.size());
+  std::fill(bytes_.begin() + static_cast<std::ptrdiff_t>(ByteCount()),
+            bytes_.begin() + static_cast<std::ptrdiff_t>(end), std::uint8_t{0});
+  bitCount_ = std::max(bitCount_, end * 8);
+  overflowed_ = byteCount > bytes_.size();
 }
 
 } // namespace korvane::codec

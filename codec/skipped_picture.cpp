@@ -203,4 +203,16 @@ std::size_t WriteSkippedPicture(const SkippedPictureSequence& sequence, const Sk
   return bits.Overflowed() ? 0 : bits.ByteCount();
 }
 
+bool RenumberSkippedPicture(std::span<std::uint8_t> picture, std::uint16_t temporalReference) {
+  // temporal_reference: the 10 bits right after the 32-bit picture_start_code,
+  // followed by picture_coding_type's 3 bits and vbv_delay.
+  constexpr std::size_t kReferenceByte = 4;
+  if (temporalReference > kMaxTemporalReference || picture.size() < kReferenceByte + 2)
+    return false;
+  picture[kReferenceByte] = static_cast<std::uint8_t>(temporalReference >> 2);
+  picture[kReferenceByte + 1] =
+      static_cast<std::uint8_t>((picture[kReferenceByte + 1] & 0x3F) | ((temporalReference & 0x3) << 6));
+  return true;
+}
+
 } // namespace korvane::codec

@@ -84,4 +84,11 @@ std::size_t WriteSkippedPicture(const SkippedPictureSequence& sequence, const Sk
                                 std::uint16_t temporalReference, std::span<std::uint8_t> dest,
                                 SkippedPictureKind kind = SkippedPictureKind::RepeatsLast);
 
+// Gives a picture that WriteSkippedPicture wrote another temporal_reference:
+// the pictures of one sequence, coding and kind differ in that field alone,
+// so a run of them is written once and renumbered. Answers false and changes
+// nothing when temporalReference does not fit its 10 bits or picture is too
+// short to hold the field.
+bool RenumberSkippedPicture(std::span<std::uint8_t> picture, std::uint16_t temporalReference);
+
 } // namespace korvane::codec

@@ -21,8 +21,8 @@ CounterStep PacketCounters::Take(const std::uint8_t* packet, std::size_t length)
     const auto distance = static_cast<std::uint8_t>(counter - stream.counter);
     if (distance == 1) {
       step.kind = CounterStep::Kind::InStep;
-    } else if (distance == 0 && std::equal(packet, packet + length, stream.last.begin(), stream.last.end())) {
-      return {CounterStep::Kind::Repeat, 0};
+    } else if (distance == 0 && std::equal(packet, packet + length, stream.last, stream.last + stream.length)) {
+      return {CounterStep::Kind::Repeat, 0}; // the packet before stays the one to compare with
     } else {
       step.kind = CounterStep::Kind::Jump;
       step.lost = distance == 0 ? 255u : distance - 1u;
@@ -30,8 +30,20 @@ CounterStep PacketCounters::Take(const std::uint8_t* packet, std::size_t length)
   }
   stream.seen = true;
   stream.counter = counter;
-  stream.last.assign(packet, packet + length);
+  stream.last = packet;
+  stream.length = length;
+  stream.inKept = false;
   return step;
+}
+
+void PacketCounters::BeforeOverwrite() {
+  for (Stream& stream : m_streams) {
+    if (!stream.seen || stream.inKept)
+      continue;
+    stream.kept.assign(stream.last, stream.last + stream.length);
+    stream.last = stream.kept.data();
+    stream.inKept = true;
+  }
 }
 
 } // namespace korvane

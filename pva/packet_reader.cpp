@@ -15,6 +15,15 @@ void PacketReader::EndWith(InputEnd::Reason reason) {
   m_end.reason = reason;
 }
 
+// Packets handed out in place lie in the file's block until it is refilled,
+// those gathered in the caller's buffer or in the window until either is used
+// again: whoever holds on to them hears of it first.
+void PacketReader::BeforeOverwrite() {
+  if (m_holder)
+    m_holder->BeforeOverwrite();
+  m_handedToBlockEnd = false;
+}
+
 void PacketReader::Stop() {
   if (!m_ended)
     EndWith(InputEnd::Reason::Stopped);
@@ -28,11 +37,15 @@ std::optional<ReadPacket> PacketReader::Next(std::uint8_t* buffer) {
     return std::nullopt;
   }
   const bool resync = m_policy == ReadPolicy::Resync;
-  if (resync && m_position < m_fill)
+  if (resync && m_position < m_fill) {
+    BeforeOverwrite();
     return NextResyncing(); // the bytes the search read ahead come first
+  }
   const std::uint64_t offset = m_end.offset;
 
   // Almost every packet lies whole in the block the file has read: no copy.
+  if (m_handedToBlockEnd)
+    BeforeOverwrite(); // the block is used up, and Unread refills it
   std::size_t unread = 0;
   std::uint8_t* const inPlace = m_input.Unread(unread);
   if (unread >= PVA_HEADER_SIZE && (resync ? CheckPacketHeader(inPlace) == HeaderFault::None : HasPvaSync(inPlace))) {
@@ -40,9 +53,13 @@ std::optional<ReadPacket> PacketReader::Next(std::uint8_t* buffer) {
     if (total <= PVA_MAX_PACKET_SIZE && total <= unread) {
       m_input.Skip(total);
       m_end.offset += total;
+      m_handedToBlockEnd = total == unread;
       return ReadPacket{inPlace, total, offset};
     }
   }
+  // Reading from here on may refill the block and uses the buffer or the
+  // window.
+  BeforeOverwrite();
   if (resync)
     return NextResyncing();
 

@@ -51,6 +51,22 @@ struct ReadPacket {
   std::uint64_t skippedAt = 0;
 };
 
+// Whoever keeps pointers to packets the reader handed out past the next call
+// of Next: told before their bytes may be overwritten (the file's block
+// refilled, the caller's buffer or the search window used again), so that it
+// copies what it still needs. Packets handed out after that stay in place
+// until the next time it is told.
+class HandedPacketHolder {
+public:
+  virtual ~HandedPacketHolder() = default;
+  virtual void BeforeOverwrite() = 0;
+
+protected:
+  HandedPacketHolder() = default;
+  HandedPacketHolder(const HandedPacketHolder&) = default;
+  HandedPacketHolder& operator=(const HandedPacketHolder&) = default;
+};
+
 // The one way a PVA recording is read, by every run and by the report: cuts
 // the file into packets, strictly forward, one at a time, and keeps where
 // reading is and how it ended.
@@ -73,7 +89,10 @@ struct ReadPacket {
 // damage to the end) by how reading ended.
 class PacketReader {
 public:
-  explicit PacketReader(File& input, ReadPolicy policy = ReadPolicy::Stop) : m_input(input), m_policy(policy) {}
+  // holder, if any, is told before the bytes of packets handed out before are
+  // overwritten; it must outlive the reader.
+  explicit PacketReader(File& input, ReadPolicy policy = ReadPolicy::Stop, HandedPacketHolder* holder = nullptr)
+      : m_input(input), m_policy(policy), m_holder(holder) {}
 
   // The next packet, or none once reading has ended. Raises FileError when a
   std::optional<ReadPacket> Next(std::uint8_t* buffer);
@@ -89,9 +108,14 @@ private:
   std::optional<ReadPacket> NextResyncing();
   bool Have(std::size_t count);
   void StepOver(ReadPacket& packet, std::size_t count);
+  void BeforeOverwrite();
 
   File& m_input;
   ReadPolicy m_policy;
+  HandedPacketHolder* m_holder;
+  // The last packet handed out in place ended where the file's block ends: the
+  // next look at the block refills it.
+  bool m_handedToBlockEnd = false;
   bool m_ended = false;
   InputEnd m_end;
   // Under Resync, bytes read ahead while searching: m_window[m_position,

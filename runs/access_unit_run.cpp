@@ -79,15 +79,22 @@ RunResult RunAccessUnits(RunHost& host, const RunFile& inputFile, UnitOutput& ou
   // Measured before any cut: how long the mended recording plays.
   streams::SpanMeter span(cutter ? static_cast<streams::AccessUnitSink&>(*cutter) : written);
   streams::StreamDemultiplexer demultiplexer(span, mend ? &result.mends : nullptr);
+  // The filler holds each anchor picture until the next: where the cutter
+  // keeps it rather than as a copy of every one.
+  if (videoFiller && !output.HasClock())
+    videoFiller->BorrowFrom(demultiplexer.Pictures());
   PacketCounters counters;
   std::uint8_t packet[PVA_MAX_PACKET_SIZE];
-  result.end = ReadPackets(input, policy, host, progress, packet, [&](const ReadPacket& read) {
-    ++result.packets;
-    if (mend)
-      TakeMended(read, counters, demultiplexer, result.mends);
-    else
-      demultiplexer.Packet(read.bytes, read.length);
-  });
+  result.end = ReadPackets(
+      input, policy, host, progress, packet,
+      [&](const ReadPacket& read) {
+        ++result.packets;
+        if (mend)
+          TakeMended(read, counters, demultiplexer, result.mends);
+        else
+          demultiplexer.Packet(read.bytes, read.length);
+      },
+      mend ? &counters : nullptr);
   if (mend)
     TellSkipped(result.mends, result.end.skipped, result.end.skippedAt);
   if (result.end.reason == InputEnd::Reason::Stopped) {

@@ -8,8 +8,8 @@
 namespace korvane {
 
 InputEnd ReadPackets(File& input, ReadPolicy policy, RunHost& host, ProgressReporter& progress, std::uint8_t* packet,
-                     const std::function<void(const ReadPacket&)>& consume) {
-  PacketReader reader(input, policy);
+                     const std::function<void(const ReadPacket&)>& consume, HandedPacketHolder* holder) {
+  PacketReader reader(input, policy, holder);
   std::uint64_t shown = 0; // of the input, on the progress bar
   for (;;) {
     if (host.StopRequested()) {

@@ -16,8 +16,9 @@ class File;
 // bytes) and hands each to consume, until the input ends, a header is
 // malformed (under Stop) or the host asks to stop; shows each packet to the
 // host and moves the progress bar. Tells the host how reading ended, and
-// answers it.
+// answers it. holder, if any, is told before the bytes of packets handed to
+// consume are overwritten (packet_reader.h).
 InputEnd ReadPackets(File& input, ReadPolicy policy, RunHost& host, ProgressReporter& progress, std::uint8_t* packet,
-                     const std::function<void(const ReadPacket&)>& consume);
+                     const std::function<void(const ReadPacket&)>& consume, HandedPacketHolder* holder = nullptr);
 
 } // namespace korvane

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 #include "codec/start_code_search.h"
 
@@ -36,6 +37,27 @@ void PictureCutter::MarkBrokenLink(std::size_t prefix) {
 PictureCutter::PictureCutter(CutPictureListener& listener, std::size_t capacity)
     : m_listener(listener), m_capacity(std::max<std::size_t>(capacity, 64)),
       m_block(std::make_unique_for_overwrite<std::uint8_t[]>(m_capacity)) {}
+
+void PictureCutter::LendTo(CutBytesHolder& holder) {
+  m_holder = &holder;
+  if (!m_spare)
+    m_spare = std::make_unique_for_overwrite<std::uint8_t[]>(m_capacity);
+}
+
+// The other block becomes the one filled; whoever holds a picture in it hears
+// first. The one filled so far keeps its bytes.
+void PictureCutter::TakeSpare() {
+  m_holder->BeforeOverwrite({m_spare.get(), m_capacity});
+  std::swap(m_block, m_spare);
+}
+
+bool PictureCutter::Lends(const std::uint8_t* bytes) const {
+  const auto within = [bytes, this](const std::unique_ptr<std::uint8_t[]>& block) {
+    const std::less<const std::uint8_t*> before;
+    return block && !before(bytes, block.get()) && before(bytes, block.get() + m_capacity);
+  };
+  return m_holder && (within(m_block) || within(m_spare));
+}
 
 void PictureCutter::Feed(const std::uint8_t* bytes, std::size_t size) {
   while (size > 0) {
@@ -156,6 +178,8 @@ void PictureCutter::CutAt(std::size_t prefix) {
   // The next picture's bytes stay where they are until the block is full.
   m_start = prefix;
   if (m_start == m_fill) {
+    if (m_holder) // the picture just cut may be held: begin in the other block
+      TakeSpare();
     m_base += m_fill;
     m_fill = m_start = 0;
   }
@@ -180,7 +204,16 @@ void PictureCutter::Lose() {
 // The block is full, or its front long passed: the picture being received
 // goes to its front, so that the rest of it can follow.
 void PictureCutter::MoveToFront() {
-  std::memmove(m_block.get(), m_block.get() + m_start, m_fill - m_start);
+  if (m_start == 0)
+    return;
+  if (m_holder) {
+    // Lending: to the front of the other block, so that the pictures cut in
+    // this one stay where they are until the next move.
+    TakeSpare();
+    std::memcpy(m_block.get(), m_spare.get() + m_start, m_fill - m_start);
+  } else {
+    std::memmove(m_block.get(), m_block.get() + m_start, m_fill - m_start);
+  }
   const auto moved = [this](std::optional<std::size_t>& at) {
     if (at)
       *at -= m_start;

@@ -31,6 +31,21 @@ public:
   virtual void Cut(const CutPicture& picture) = 0;
 };
 
+// Holds on to the bytes of a cut picture, where the cutter lent them, past the
+// next picture the cutter hands on (PictureCutter::LendTo).
+class CutBytesHolder {
+public:
+  virtual ~CutBytesHolder() = default;
+  // The bytes of region, where a picture handed on before lies, are
+  // overwritten next.
+  virtual void BeforeOverwrite(std::span<const std::uint8_t> region) = 0;
+
+protected:
+  CutBytesHolder() = default;
+  CutBytesHolder(const CutBytesHolder&) = default;
+  CutBytesHolder& operator=(const CutBytesHolder&) = default;
+};
+
 // Cuts an ISO/IEC 13818-2 video elementary stream, handed in pieces of any
 // size, into its pictures: each begins at a sequence header, a group of
 // pictures header or a picture header that follows a picture, and two field
@@ -61,6 +76,15 @@ public:
   // header in front of it gets broken_link, unless it is a closed_gop.
   void Lose();
 
+  // From here on the bytes of each picture handed on stay where they are at
+  // least until the next picture has been handed on (the picture being
+  // received moves to the front of the other of two blocks, not of the one it
+  // is in), and holder is told before they are overwritten: a listener down
+  // the line that holds a picture longer copies it only then, if at all.
+  void LendTo(CutBytesHolder& holder);
+  // Whether bytes lie where the cutter lends pictures (LendTo).
+  bool Lends(const std::uint8_t* bytes) const;
+
 private:
   struct PendingStamp {
     std::uint64_t position = 0; // in the stream
@@ -76,6 +100,7 @@ private:
   void Extension(std::size_t prefix);
   void CutAt(std::size_t prefix);
   void MoveToFront();
+  void TakeSpare();
   void Overflow();
   void MarkBrokenLink(std::size_t prefix);
   std::optional<std::int64_t> TakeStamp(std::uint64_t position);
@@ -83,6 +108,8 @@ private:
   CutPictureListener& m_listener;
   std::size_t m_capacity;
   std::unique_ptr<std::uint8_t[]> m_block;
+  std::unique_ptr<std::uint8_t[]> m_spare; // the other block, once lent (LendTo)
+  CutBytesHolder* m_holder = nullptr;
   std::size_t m_start = 0; // where the picture being received begins
   std::size_t m_fill = 0;
   std::size_t m_scan = 2;   // where the search for the next prefix end goes on

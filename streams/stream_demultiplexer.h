@@ -44,6 +44,9 @@ public:
   void End();
 
   const StartGate& Gate() const { return m_gate; }
+  // The pictures' bytes are lent to holder where the picture cutter keeps them
+  // (PictureCutter::LendTo).
+  PictureCutter& Pictures() { return m_pictures; }
 
 private:
   void Video(const std::uint8_t* payload, std::size_t size, bool hasPts, unsigned preBytes);

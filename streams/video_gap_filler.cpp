@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "codec/start_code_search.h"
 #include "codec/video_header.h"
@@ -19,10 +20,10 @@ std::optional<codec::SequenceCoding> SequenceCodingOf(std::span<const std::uint8
   return std::nullopt;
 }
 
-// The picture header's temporal_reference and the picture_coding_extension
-// behind it.
+// The picture header's temporal_reference and, when asked, the
+// picture_coding_extension behind it.
 void ReadPicture(std::span<const std::uint8_t> bytes, std::uint16_t& reference,
-                 std::optional<codec::PictureCodingExtension>& extension) {
+                 std::optional<codec::PictureCodingExtension>* extension) {
   bool inPicture = false;
   for (std::size_t end = codec::FindPrefixEnd(bytes.data(), bytes.size(), 2); end + 1 < bytes.size();
        end = codec::FindPrefixEnd(bytes.data(), bytes.size(), end + 1)) {
@@ -34,12 +35,14 @@ void ReadPicture(std::span<const std::uint8_t> bytes, std::uint16_t& reference,
         return; // the second field: the first one's facts stand
       if (const auto header = codec::ParsePictureHeader(body, size))
         reference = header->temporalReference;
+      if (!extension)
+        return; // the first field's temporal_reference is the frame's
       inPicture = true;
     } else if (inPicture && code == codec::kExtensionStartCode) {
       if (auto parsed = codec::ParsePictureCodingExtension(body, size))
-        extension = parsed;
+        *extension = parsed;
     } else if (code >= codec::kFirstSliceStartCode && code <= codec::kLastSliceStartCode) {
-      if (inPicture && extension)
+      if (inPicture && *extension)
         return;
     }
   }
@@ -49,18 +52,17 @@ void ReadPicture(std::span<const std::uint8_t> bytes, std::uint16_t& reference,
 
 void VideoGapFiller::Begin(const streams::StreamSet& streams) {
   if (streams.video) {
-    m_frameRate = streams.video->format.frameRate;
+    m_period = PeriodOf(streams.video->format.frameRate);
     const auto coding = SequenceCodingOf(streams.video->sequenceHeader);
     m_sequence = codec::SkippedPictureSequenceOf(streams.video->format, coding);
   }
   m_next.Begin(streams);
 }
 
-std::int64_t VideoGapFiller::Period() const {
-  if (m_frameRate.numerator == 0)
+std::int64_t VideoGapFiller::PeriodOf(const codec::FrameRate& rate) {
+  if (rate.numerator == 0)
     return 0;
-  return static_cast<std::int64_t>(
-      std::llround(90000.0 * m_frameRate.denominator / static_cast<double>(m_frameRate.numerator)));
+  return static_cast<std::int64_t>(std::llround(90000.0 * rate.denominator / static_cast<double>(rate.numerator)));
 }
 
 void VideoGapFiller::WritePicture(const streams::Picture& picture) {
@@ -78,8 +80,29 @@ void VideoGapFiller::WritePicture(const streams::Picture& picture) {
   }
   // An anchor picture is shown after the B-pictures that follow it; it waits
   // for the next picture to tell whether they were lost with the data.
-  m_heldBytes.assign(picture.bytes.begin(), picture.bytes.end());
   m_held = picture;
+  if (!m_lender || !m_lender->Lends(picture.bytes.data())) {
+    m_heldBytes.assign(picture.bytes.begin(), picture.bytes.end());
+    m_held->bytes = m_heldBytes;
+  }
+}
+
+void VideoGapFiller::BorrowFrom(PictureCutter& cutter) {
+  m_lender = &cutter;
+  cutter.LendTo(*this);
+}
+
+// The held picture is copied just before the cutter overwrites it, when the
+// next picture has not reached the filler by then (the pictures between went).
+void VideoGapFiller::BeforeOverwrite(std::span<const std::uint8_t> region) {
+  if (!m_held || m_held->bytes.empty())
+    return;
+  const std::uint8_t* bytes = m_held->bytes.data();
+  const std::less<const std::uint8_t*> before;
+  if (before(bytes, region.data()) || !before(bytes, region.data() + region.size()))
+    return;
+  m_heldBytes.assign(m_held->bytes.begin(), m_held->bytes.end());
+  m_held->bytes = m_heldBytes;
 }
 
 // Where the recording ends, nothing follows the last pictures to keep in step
@@ -96,8 +119,7 @@ void VideoGapFiller::End() {
 // place in front of it (a decoder predicts the anchor from them as from the
 // picture they repeat).
 void VideoGapFiller::ReleaseHeld(bool lossAfter) {
-  streams::Picture held = *m_held;
-  held.bytes = m_heldBytes;
+  const streams::Picture held = *m_held;
   m_held.reset();
   const std::int64_t period = Period();
   if (lossAfter && !held.restartShownPts && m_latestShown && period > 0) {
@@ -141,11 +163,10 @@ void VideoGapFiller::Place(const streams::Picture& picture) {
   std::uint16_t bReference = 0;
   if (picture.codingType != codec::kPictureTypeB) {
     std::optional<codec::PictureCodingExtension> extension;
-    ReadPicture(picture.bytes, m_anchorReference, extension);
+    ReadPicture(picture.bytes, m_anchorReference, &extension);
     m_coding = extension ? codec::SkippedPictureCodingOf(*extension) : codec::SkippedPictureCoding{};
   } else {
-    std::optional<codec::PictureCodingExtension> extension;
-    ReadPicture(picture.bytes, bReference, extension);
+    ReadPicture(picture.bytes, bReference, nullptr); // a B-picture's coding is not repeated
   }
   // Decode times rise across the pictures made here too.
   streams::Picture placed = picture;
@@ -184,7 +205,7 @@ void VideoGapFiller::FillInFrontOfAnchor() {
   std::uint64_t made = 0;
   for (; made < count; ++made) {
     const auto reference = static_cast<std::uint16_t>((m_latestBReference + 1 + made) % 1024);
-    if (m_bPicture.empty() || codec::WriteSkippedPicture(*m_sequence, m_coding, reference, m_bPicture, kind) == 0)
+    if (!MakeSkipped(m_bPicture, made == 0, reference, kind))
       break;
     streams::Picture skipped;
     skipped.bytes = m_bPicture;
@@ -201,6 +222,17 @@ void VideoGapFiller::FillInFrontOfAnchor() {
                        static_cast<std::int64_t>(made) * period, made});
 }
 
+// The first skipped picture of a run is written whole; those after it, of the
+// same sequence and coding, differ in their temporal_reference alone.
+bool VideoGapFiller::MakeSkipped(std::vector<std::uint8_t>& picture, bool first, std::uint16_t reference,
+                                 codec::SkippedPictureKind kind) const {
+  if (picture.empty())
+    return false;
+  if (!first)
+    return codec::RenumberSkippedPicture(picture, reference);
+  return codec::WriteSkippedPicture(*m_sequence, m_coding, reference, picture, kind) != 0;
+}
+
 void VideoGapFiller::Fill(std::int64_t from, std::uint64_t count) {
   if (!m_sequence)
     return;
@@ -208,7 +240,7 @@ void VideoGapFiller::Fill(std::int64_t from, std::uint64_t count) {
   std::uint64_t made = 0;
   for (; made < count; ++made) {
     const auto reference = static_cast<std::uint16_t>((m_anchorReference + 1) % 1024);
-    if (m_picture.empty() || codec::WriteSkippedPicture(*m_sequence, m_coding, reference, m_picture) == 0)
+    if (!MakeSkipped(m_picture, made == 0, reference, codec::SkippedPictureKind::RepeatsLast))
       break;
     m_anchorReference = reference;
     streams::Picture skipped;

@@ -8,6 +8,7 @@
 #include "codec/skipped_picture.h"
 #include "mending/mend.h"
 #include "streams/access_units.h"
+#include "streams/picture_cutter.h"
 
 namespace korvane::streams {
 
@@ -19,13 +20,15 @@ namespace korvane::streams {
 // gap is shown at its source time counted from the start; where the
 // B-pictures shown right before an anchor picture went with lost data, such
 // pictures take their place in front of it; where only the last of them
-// went, B-pictures that show the anchor picture take their place. Each anchor picture is held (a
-// copy, at most one picture) until the next picture comes.
+// went, B-pictures that show the anchor picture take their place. Each anchor picture is held (at
+// most one picture) until the next picture comes: where the picture cutter
+// lent it (BorrowFrom), in place until the cutter is about to overwrite it,
+// else as a copy.
 //
 // In an output with a clock the gap stays a gap: the filler only measures it,
 // the same way, and tells the listener (VideoGap); the pictures pass as they
 // come.
-class VideoGapFiller final : public streams::AccessUnitSink {
+class VideoGapFiller final : public streams::AccessUnitSink, public CutBytesHolder {
 public:
   enum class Mode { Fill, Measure };
 
@@ -38,6 +41,11 @@ public:
   void End() override;
   void PartBegins(std::int64_t shownPts) override { m_next.PartBegins(shownPts); }
 
+  // Holds the pictures that come from cutter's blocks where they lie (Fill
+  // only; cutter must be the one whose pictures reach the filler).
+  void BorrowFrom(PictureCutter& cutter);
+  void BeforeOverwrite(std::span<const std::uint8_t> region) override;
+
   // Longer gaps are not filled: the frames after them keep their time.
   static constexpr std::int64_t kMaxFilledTicks = std::int64_t{60} * 90000;
 
@@ -46,13 +54,17 @@ private:
   void FillInFrontOfAnchor();
   void Place(const streams::Picture& picture);
   void Fill(std::int64_t from, std::uint64_t count);
-  std::int64_t Period() const;
+  bool MakeSkipped(std::vector<std::uint8_t>& picture, bool first, std::uint16_t reference,
+                   codec::SkippedPictureKind kind) const;
+  static std::int64_t PeriodOf(const codec::FrameRate& rate);
+  // The frame period in 90 kHz ticks; 0 without a frame rate.
+  std::int64_t Period() const { return m_period; }
 
   streams::AccessUnitSink& m_next;
   mending::MendListener& m_listener;
   Mode m_mode;
   std::optional<codec::SkippedPictureSequence> m_sequence;
-  codec::FrameRate m_frameRate;
+  std::int64_t m_period = 0;
   codec::SkippedPictureCoding m_coding; // of the last anchor picture
   std::uint16_t m_anchorReference = 0;
   std::optional<std::int64_t> m_latestShown;
@@ -64,9 +76,11 @@ private:
   std::optional<std::int64_t> m_latestB;     // of the B-pictures written after it, the latest shown
   std::uint16_t m_latestBReference = 0;      // and its temporal_reference
   std::vector<std::uint8_t> m_bPicture;      // the skipped B-picture
-  // The latest anchor picture, held until the next picture (Fill only).
+  // The latest anchor picture, held until the next picture (Fill only): its
+  // bytes where the cutter lent them, or copied to m_heldBytes.
   std::optional<streams::Picture> m_held;
   std::vector<std::uint8_t> m_heldBytes;
+  const PictureCutter* m_lender = nullptr;
 };
 
 } // namespace korvane::streams

@@ -87,6 +87,18 @@ TEST(BitWriter, NeverWritesPastItsBytesAndStaysFullOnceAFieldDidNotFit) {
   EXPECT_EQ(buffer, (Bytes{0xAB, 0xCD, 0xEE, 0xEE, 0xEE, 0xEE}));
 }
 
+// Zero bytes asked for beyond the writer's bytes: they are filled to their
+// end, nothing behind them, and the writer is full.
+TEST(BitWriter, FillsZerosToItsEndWhenAskedForMore) {
+  Bytes buffer(6, 0xEE);
+  BitWriter bits(std::span<std::uint8_t>(buffer).first(4));
+  bits.Put(0x5, 3);
+  bits.FillZerosTo(6);
+  EXPECT_TRUE(bits.Overflowed());
+  EXPECT_EQ(bits.BitCount(), 32u);
+  EXPECT_EQ(buffer, (Bytes{0xA0, 0x00, 0x00, 0x00, 0xEE, 0xEE}));
+}
+
 TEST(BitWriter, FillsItsBytesExactlyWithoutOverflowing) {
   Bytes buffer(3, 0xEE);
   BitWriter bits(std::span<std::uint8_t>(buffer).first(2));

@@ -7,9 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/file.h"
 #include "pva/header_check.h"
 #include "pva/packet_counters.h"
+#include "pva/packet_reader.h"
 #include "support/pva_builder.h"
+#include "support/temp_dir.h"
 
 namespace korvane {
 namespace {
@@ -157,6 +160,113 @@ TEST(PacketCounters, TellsLossesAndRepeatsPerStream) {
       lost += step.lost;
     }
     EXPECT_EQ(lost, c.lost) << c.name;
+  }
+}
+
+// The counters compare a packet with the one before where that one lies; once
+// told that its bytes are about to be overwritten they compare with a copy.
+TEST(PacketCounters, ComparesWithACopyOnceThePacketBeforeIsOverwritten) {
+  using K = CounterStep::Kind;
+  const Bytes v1 = Packet(1, 1, Pattern(3000, 1));
+  const Bytes v1other = Packet(1, 1, Pattern(3000, 2));
+  for (const bool repeat : {true, false}) {
+    PacketCounters counters;
+    Bytes block = v1; // as the reader's block holds it
+    EXPECT_EQ(counters.Take(block.data(), block.size()).kind, K::First);
+    counters.BeforeOverwrite();
+    block = v1other; // refilled with other bytes of the same length
+    const Bytes& next = repeat ? v1 : v1other;
+    EXPECT_EQ(counters.Take(next.data(), next.size()).kind, repeat ? K::Repeat : K::Jump) << repeat;
+  }
+}
+
+// The same through the reader, with the packet before where the file's block,
+// the buffer or the search window put it: a repeat is told, and a packet with
+// the same counter and other bytes is not, wherever the two lie.
+struct PlacedRepeatCase {
+  const char* name;
+  std::size_t firstAt;     // where the stream's first packet begins in the file
+  std::size_t secondAt;    // where the packet with its counter begins
+  std::size_t junkBefore1; // damaged bytes right in front of the first
+  std::size_t junkBefore2; // and of the second
+};
+
+class PlacedRepeatTest : public ::testing::Test {
+protected:
+  // Audio packets, in step, up to offset: what lies between the video packets.
+  static void FillWithAudio(Bytes& file, std::size_t offset, std::uint8_t& counter) {
+    while (file.size() < offset) {
+      std::size_t take = std::min(offset - file.size(), PVA_MAX_PACKET_SIZE);
+      if (offset - file.size() - take < PVA_HEADER_SIZE && offset - file.size() != take)
+        take -= PVA_HEADER_SIZE;
+      const Bytes packet =
+          Packet(2, counter++, Pattern(take - PVA_HEADER_SIZE, static_cast<std::uint8_t>(file.size())));
+      file.insert(file.end(), packet.begin(), packet.end());
+    }
+  }
+
+  // The video packets' steps, read under Resync with the counters told of
+  // every overwrite.
+  std::vector<CounterStep> VideoSteps(const Bytes& fileBytes) {
+    const std::string path = m_dir.File("in.pva");
+    test::WriteFile(path, fileBytes);
+    File input;
+    EXPECT_TRUE(input.OpenRead(path));
+    PacketCounters counters;
+    PacketReader reader(input, ReadPolicy::Resync, &counters);
+    std::uint8_t buffer[PVA_MAX_PACKET_SIZE];
+    std::vector<CounterStep> steps;
+    while (const std::optional<ReadPacket> packet = reader.Next(buffer)) {
+      const CounterStep step = counters.Take(packet->bytes, packet->length);
+      if (packet->bytes[2] == PVA_STREAM_VIDEO)
+        steps.push_back(step);
+      else
+        EXPECT_NE(step.kind, CounterStep::Kind::Jump) << "audio at " << packet->offset;
+    }
+    return steps;
+  }
+
+  test::TempDir m_dir;
+};
+
+TEST_F(PlacedRepeatTest, TellsARepeatWhereverThePacketBeforeLies) {
+  using K = CounterStep::Kind;
+  constexpr std::size_t kBlock = File::kBlockSize;
+  const Bytes v1 = Packet(1, 1, Pattern(5000, 1));
+  const Bytes v1other = Packet(1, 1, Pattern(5000, 2));
+  const std::size_t size = v1.size();
+  const std::vector<PlacedRepeatCase> cases = {
+      {"both in one block", 1000, 1000 + size + 700, 0, 0},
+      {"right behind each other", 1000, 1000 + size, 0, 0},
+      {"the first across the block's end", kBlock - 3000, kBlock + 20000, 0, 0},
+      {"the first wholly in the block before", kBlock - size - 5000, kBlock + 10000, 0, 0},
+      {"the first ends where the block ends, the second begins the next", kBlock - size, kBlock, 0, 0},
+      {"the first ends where the block ends, audio between", kBlock - size, kBlock + 3000, 0, 0},
+      {"two blocks between", 100, 2 * kBlock + 100, 0, 0},
+      {"damage in front of the first (read through the window)", 2000, 30000, 500, 0},
+      {"damage in front of the second", 2000, 30000, 0, 500},
+      {"damage in front of both, the second across the block's end", 2000, kBlock - 2000, 300, 700},
+  };
+  for (const PlacedRepeatCase& c : cases) {
+    for (const bool repeat : {true, false}) {
+      Bytes file;
+      std::uint8_t audioCounter = 0;
+      FillWithAudio(file, c.firstAt - c.junkBefore1, audioCounter);
+      file.insert(file.end(), c.junkBefore1, 0xFF);
+      file.insert(file.end(), v1.begin(), v1.end());
+      FillWithAudio(file, c.secondAt - c.junkBefore2, audioCounter);
+      file.insert(file.end(), c.junkBefore2, 0xFF);
+      const Bytes& second = repeat ? v1 : v1other;
+      file.insert(file.end(), second.begin(), second.end());
+      // A whole block more, so that each refill overwrites all of the block.
+      FillWithAudio(file, file.size() + kBlock, audioCounter);
+      ASSERT_EQ(file.size(), c.secondAt + size + kBlock) << c.name;
+
+      const std::vector<CounterStep> steps = VideoSteps(file);
+      ASSERT_EQ(steps.size(), 2u) << c.name;
+      EXPECT_EQ(steps[0].kind, K::First) << c.name;
+      EXPECT_EQ(steps[1].kind, repeat ? K::Repeat : K::Jump) << c.name << (repeat ? ", a repeat" : ", other bytes");
+    }
   }
 }
 

@@ -232,6 +232,26 @@ TEST(SkippedPicture, RefusesWhatItCannotCodeAndWritesNothing) {
   EXPECT_TRUE(std::all_of(buffer.begin(), buffer.end(), [](std::uint8_t b) { return b == kUntouched; }));
 }
 
+// A run of skipped pictures is written once and renumbered: each must be the
+// picture written with its own temporal_reference, byte for byte.
+TEST(SkippedPicture, RenumberedIsWhatWritingWithThatReferenceGives) {
+  for (const SkippedPictureKind kind : {SkippedPictureKind::RepeatsLast, SkippedPictureKind::ShowsNext}) {
+    for (const SkippedPictureSequence& sequence :
+         {Mpeg2(720, 576), SkippedPictureSequence{352, 288, false, false, 1}}) {
+      Bytes picture = Write(sequence, kTopFieldFirst, 0, kind);
+      for (const std::uint16_t reference : std::vector<std::uint16_t>{1, 2, 3, 4, 255, 256, 511, 682, 1023, 0}) {
+        ASSERT_TRUE(RenumberSkippedPicture(picture, reference));
+        ASSERT_EQ(picture, Write(sequence, kTopFieldFirst, reference, kind)) << reference;
+      }
+    }
+  }
+  Bytes picture = Write(Mpeg2(720, 576), kTopFieldFirst, 7);
+  const Bytes before = picture;
+  EXPECT_FALSE(RenumberSkippedPicture(picture, 1024));
+  EXPECT_FALSE(RenumberSkippedPicture(std::span<std::uint8_t>(picture).first(5), 3));
+  EXPECT_EQ(picture, before);
+}
+
 // The extensions of an ffmpeg-encoded interlaced stream (bottom field first,
 // q_scale_type 1, alternate_scan 1): the facts a skipped picture copies.
 TEST(CodingExtensions, ReadTheFieldsAnEncoderWrote) {
