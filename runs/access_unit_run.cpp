@@ -47,7 +47,9 @@ void TakeMended(const ReadPacket& read, PacketCounters& counters, streams::Strea
 RunResult RunAccessUnits(RunHost& host, const RunFile& inputFile, UnitOutput& output, ReadPolicy policy,
                          const cutting::CutList* cuts) {
   RunResult result;
-  File input;
+  // Cutting pictures and audio frames and muxing them keeps the run's thread
+  // busy; the copy out of the page cache goes to the other core.
+  File input(host.FileIoThreads(), Reading::Ahead);
   if (std::optional<FailedFile> failed = OpenRunInput(input, inputFile)) {
     result.outcome = RunOutcome::InputNotOpened;
     result.failedFile = std::move(failed);
