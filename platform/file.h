@@ -11,10 +11,10 @@ namespace korvane {
 class ReadAhead;
 class WriteBehind;
 
-// Whether a file may write behind on a thread of its own. A host that runs as
-// many conversions at once as the machine has cores to spare says None: every
-// core is busy converting already, and handing blocks between threads would
-// only cost time.
+// Whether a file may write behind, or read ahead, on a thread of its own. A
+// host that runs as many conversions at once as the machine has cores to spare
+// says None: every core is busy converting already, and handing blocks between
+// threads would only cost time.
 enum class IoThreads { Allowed, None };
 
 // Who reads a file opened for reading. The caller, by default: the system
