@@ -47,9 +47,7 @@ void TakeMended(const ReadPacket& read, PacketCounters& counters, streams::Strea
 RunResult RunAccessUnits(RunHost& host, const RunFile& inputFile, UnitOutput& output, ReadPolicy policy,
                          const cutting::CutList* cuts) {
   RunResult result;
-  // Cutting pictures and audio frames and muxing them keeps the run's thread
-  // busy; the copy out of the page cache goes to the other core.
-  File input(host.FileIoThreads(), Reading::Ahead);
+  File input(host.FileIoThreads(), output.InputReading());
   if (std::optional<FailedFile> failed = OpenRunInput(input, inputFile)) {
     result.outcome = RunOutcome::InputNotOpened;
     result.failedFile = std::move(failed);

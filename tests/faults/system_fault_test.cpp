@@ -97,7 +97,7 @@ Bytes Units() { return test::UnitRecording(5, 150).File(); }
 
 const RunCase kRuns[] = {{"Program", &test::RunProgram, &Synthetic},
                          {"Elementary", &test::RunElementary, &Synthetic},
-                         {"RepairedProgram", &test::RunRepairedProgram, &Units}};
+                         {"RepairedProgramReadingAhead", &test::RunRepairedProgramReadingAhead, &Units}};
 
 class SystemFaultTest : public ::testing::TestWithParam<RunCase> {
 protected:

@@ -119,7 +119,8 @@ TEST_P(ConcurrentRunsTest, TwoThreadsEachWriteWhatTheyWriteAlone) {
 INSTANTIATE_TEST_SUITE_P(BothRuns, ConcurrentRunsTest,
                          ::testing::Values(RunCase{"ProgramStream", &test::RunProgram, &Synthetic},
                                            RunCase{"ElementaryStream", &test::RunElementary, &Synthetic},
-                                           RunCase{"RepairedProgramStream", &test::RunRepairedProgram, &Units}),
+                                           RunCase{"RepairedProgramStreamReadingAhead",
+                                                   &test::RunRepairedProgramReadingAhead, &Units}),
                          [](const auto& instance) { return std::string(instance.param.name); });
 
 } // namespace
