@@ -20,9 +20,9 @@ enum class IoThreads { Allowed, None };
 // Who reads a file opened for reading. The caller, by default: the system
 // reads ahead by itself, and a block read on the thread that converts it is
 // still in that core's cache when the conversion looks at it. A run that does
-// much work per byte (cutting pictures and audio frames, muxing them) says
-// Ahead: the copy out of the page cache then runs on the other core, beside
-// the conversion, rather than before it.
+// much work per byte (cutting pictures and audio frames, muxing them into
+// Matroska or MPEG-TS) says Ahead: the copy out of the page cache then runs on
+// the other core, beside the conversion, rather than before it.
 enum class Reading { OnCaller, Ahead };
 
 // A failed read, write or close. It carries what was attempted, on which file,
