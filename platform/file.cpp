@@ -10,14 +10,17 @@
 
 #include "platform/descriptor_transfer.h"
 #include "platform/output_descriptor.h"
+#include "platform/read_ahead.h"
 #include "platform/write_behind.h"
 
 namespace korvane {
 namespace {
 
-// Blocks in flight: one in the caller's hands, one in the system call, and two
-// so that a waiting side is woken for two blocks at once rather than for each.
+// Blocks in flight per direction: one in the caller's hands, one in the system
+// call, and two so that a waiting side is woken for two blocks at once rather
+// than for each.
 constexpr std::size_t kWriteBehindBlocks = 4;
+constexpr std::size_t kReadAheadBlocks = 4;
 
 const char* OperationVerb(FileError::Operation operation) {
   switch (operation) {
@@ -45,7 +48,7 @@ FileError::FileError(Operation operation, std::string path, int systemError)
 
 std::string DescribeFileError(const FileError& error) { return error.what(); }
 
-File::File(IoThreads ioThreads) : m_ioThreads(ioThreads) {}
+File::File(IoThreads ioThreads, Reading reading) : m_ioThreads(ioThreads), m_reading(reading) {}
 
 File::~File() {
   if (!IsOpen())
@@ -61,7 +64,10 @@ File::~File() {
   Discard();
 }
 
-void File::StopThreads() noexcept { m_writeBehind.reset(); }
+void File::StopThreads() noexcept {
+  m_readAhead.reset();
+  m_writeBehind.reset();
+}
 
 void File::Discard() noexcept {
   StopThreads();
@@ -157,10 +163,14 @@ unsigned char* File::Unread(std::size_t& count) {
   return m_block + m_blockPos;
 }
 
-// The next block of the file. At the end of the file each refill reads again,
-// and so sees what a growing file has added.
+// The next block of the file: from the reading thread while it runs, else
+// read here. The thread starts after a first full block, so a file that fits
+// one block never gets one. At the end of the file each refill reads here
+// again, and so sees what a growing file has added.
 void File::Refill() {
   m_blockPos = 0;
+  if (m_readAhead && RefillFromReadAhead())
+    return;
   m_block = m_ownBlock.get();
   int error = 0;
   m_blockFill = ReadFully(m_fd, m_block, kBlockSize, error);
@@ -168,6 +178,37 @@ void File::Refill() {
     m_failed = true;
     m_blockFill = 0;
     throw FileError(FileError::Operation::Read, m_path, error);
+  }
+  if (m_blockFill == kBlockSize && m_reading == Reading::Ahead && m_regular && m_ioThreads == IoThreads::Allowed)
+    StartReadAhead();
+}
+
+// False once the thread has handed out the last block it read; it has ended
+// then, at the end of the file or at a failed read, raised here.
+bool File::RefillFromReadAhead() {
+  if (const std::optional<BlockRing::Filled> next = m_readAhead->Next()) {
+    m_block = next->bytes;
+    m_blockFill = next->size;
+    return true;
+  }
+  const int error = m_readAhead->error();
+  m_readAhead.reset();
+  m_block = m_ownBlock.get();
+  m_blockFill = 0;
+  if (error != 0) {
+    m_failed = true;
+    throw FileError(FileError::Operation::Read, m_path, error);
+  }
+  return false;
+}
+
+// Without memory or a thread for it, the file is read here to its end.
+void File::StartReadAhead() {
+  try {
+    auto ahead = std::make_unique<ReadAhead>(m_fd, kReadAheadBlocks, kBlockSize);
+    if (ahead->Start())
+      m_readAhead = std::move(ahead);
+  } catch (const std::bad_alloc&) {
   }
 }
 

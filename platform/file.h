@@ -8,13 +8,22 @@
 
 namespace korvane {
 
+class ReadAhead;
 class WriteBehind;
 
-// Whether a file may write behind on a thread of its own. A host that runs as
-// many conversions at once as the machine has cores to spare says None: every
-// core is busy converting already, and handing blocks between threads would
-// only cost time.
+// Whether a file may write behind, or read ahead, on a thread of its own. A
+// host that runs as many conversions at once as the machine has cores to spare
+// says None: every core is busy converting already, and handing blocks between
+// threads would only cost time.
 enum class IoThreads { Allowed, None };
+
+// Who reads a file opened for reading. The caller, by default: the system
+// reads ahead by itself, and a block read on the thread that converts it is
+// still in that core's cache when the conversion looks at it. A run that does
+// much work per byte (cutting pictures and audio frames, muxing them into
+// Matroska or MPEG-TS) says Ahead: the copy out of the page cache then runs on
+// the other core, beside the conversion, rather than before it.
+enum class Reading { OnCaller, Ahead };
 
 // A failed read, write or close. It carries what was attempted, on which file,
 // and the system's reason, so a front end can say all three in one sentence.
@@ -51,13 +60,14 @@ private:
 // removed or destroyed; the order of bytes and errors is the same either way.
 // With IoThreads::None the caller does all of it.
 //
-// Reading stays with the caller: the system reads a file opened for reading
-// ahead by itself, and a block read on the thread that converts it is still in
-// that core's cache when the conversion looks at it (a reading thread of our
-// own made the conversion slower).
+// With Reading::Ahead a regular file of more than one block is read the same
+// way, by a thread of its own ("korvane-read") that reads the blocks after the
+// first into a ring until the file ends or a read fails; from there on the
+// caller reads again, so a file that grows is seen to grow, and a failed read
+// raises FileError at the block where it failed, as without the thread.
 class File {
 public:
-  explicit File(IoThreads ioThreads = IoThreads::Allowed);
+  explicit File(IoThreads ioThreads = IoThreads::Allowed, Reading reading = Reading::OnCaller);
   ~File();
   File(const File&) = delete;
   File& operator=(const File&) = delete;
@@ -112,6 +122,8 @@ public:
 private:
   void Adopt(int fd, bool writing, bool regular);
   void Refill();
+  bool RefillFromReadAhead();
+  void StartReadAhead();
   void HandOn();
   void StartWriteBehind();
   void FinishWriting();
@@ -121,6 +133,7 @@ private:
   void Discard() noexcept;
 
   IoThreads m_ioThreads;
+  Reading m_reading;
   int m_fd = -1;
   bool m_writing = false;
   bool m_regular = false;
@@ -128,10 +141,11 @@ private:
   bool m_adopted = false; // the descriptor came from AdoptReading/AdoptWriting
   int m_openError = 0;
   std::string m_path;
-  std::unique_ptr<unsigned char[]> m_ownBlock; // every block read; those written without a thread
-  unsigned char* m_block = nullptr;            // m_ownBlock or a block of the writing thread's ring
+  std::unique_ptr<unsigned char[]> m_ownBlock; // blocks read or written without a thread
+  unsigned char* m_block = nullptr;            // m_ownBlock or a block of the thread's ring
   std::size_t m_blockFill = 0;                 // bytes held in m_block (read: valid, write: pending)
   std::size_t m_blockPos = 0;                  // read: next byte to hand out
+  std::unique_ptr<ReadAhead> m_readAhead;
   std::unique_ptr<WriteBehind> m_writeBehind;
 };
 

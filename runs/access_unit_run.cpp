@@ -47,7 +47,7 @@ void TakeMended(const ReadPacket& read, PacketCounters& counters, streams::Strea
 RunResult RunAccessUnits(RunHost& host, const RunFile& inputFile, UnitOutput& output, ReadPolicy policy,
                          const cutting::CutList* cuts) {
   RunResult result;
-  File input;
+  File input(host.FileIoThreads(), output.InputReading());
   if (std::optional<FailedFile> failed = OpenRunInput(input, inputFile)) {
     result.outcome = RunOutcome::InputNotOpened;
     result.failedFile = std::move(failed);

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "cutting/cut_list.h"
+#include "platform/file.h"
 #include "runs/run_host.h"
 #include "runs/run_request.h"
 #include "runs/run_result.h"
@@ -25,6 +26,13 @@ public:
   // Whether the output keeps each unit's time (a container); without a clock
   // (an elementary stream) mending fills lost video with repeated pictures.
   virtual bool HasClock() const { return true; }
+  // Whether the run reads its input ahead on a thread of its own. That pays
+  // where the output's own work keeps the run's thread busy while its writing
+  // thread leaves the second core room for a third (Matroska, MPEG-TS); where
+  // the run does little per byte (the demux, the program stream) or the
+  // writing thread is heavy (MP4 with its index in front) the hand-over costs
+  // more than it frees.
+  virtual Reading InputReading() const { return Reading::OnCaller; }
 };
 
 // Takes a PVA recording apart into its pictures and audio frames, from the

@@ -15,6 +15,7 @@
 #include "support/synthetic_recording.h"
 #include "support/temp_dir.h"
 #include "support/thread_count.h"
+#include "support/unit_recording.h"
 
 namespace korvane {
 namespace {
@@ -48,15 +49,18 @@ TEST(ShortWriteTest, FileStoresEveryByteInOrderWhenTheSystemTakesFewer) {
 }
 
 // The failure of the third block's read comes after every byte before it, and
-// no byte after it is handed out.
-TEST(ReadFaultTest, AFailedReadSurfacesAfterEveryByteBeforeIt) {
+// no byte after it is handed out, whether the caller reads or a thread reads
+// ahead; the reading thread is gone once the file is closed.
+class ReadFaultTest : public ::testing::TestWithParam<Reading> {};
+
+TEST_P(ReadFaultTest, AFailedReadSurfacesAfterEveryByteBeforeIt) {
   test::TempDir dir;
   const std::string path = dir.File("rec.pva");
   const Bytes data = test::Pattern(5 * File::kBlockSize + 100);
   test::WriteFile(path, data);
   const std::uint64_t failsAt = 2 * File::kBlockSize + 1000;
   const MisbehavingSystem system(path, {.readFailsAt = failsAt});
-  File in;
+  File in(IoThreads::Allowed, GetParam());
   ASSERT_TRUE(in.OpenRead(path));
   Bytes got;
   Bytes chunk(4096); // a whole number of them fills a block
@@ -72,19 +76,32 @@ TEST(ReadFaultTest, AFailedReadSurfacesAfterEveryByteBeforeIt) {
   EXPECT_EQ(got, test::Slice(data, 0, 2 * File::kBlockSize)) << "the blocks before the failed read, whole";
   EXPECT_EQ(system.failedReads(), 1) << "nothing is read after a failure";
   in.Close();
+  EXPECT_EQ(test::FileThreadsOnceSettled(), 0u) << "the reading thread outlived the file";
 }
+
+INSTANTIATE_TEST_SUITE_P(BothReaders, ReadFaultTest, ::testing::Values(Reading::OnCaller, Reading::Ahead),
+                         [](const auto& instance) {
+                           return std::string(instance.param == Reading::Ahead ? "Ahead" : "OnCaller");
+                         });
 
 struct RunCase {
   const char* name;
   test::ConversionCall run;
+  Bytes (*recording)();
 };
 void PrintTo(const RunCase& kind, std::ostream* os) { *os << kind.name; }
 
-const RunCase kRuns[] = {{"Program", &test::RunProgram}, {"Elementary", &test::RunElementary}};
+Bytes Synthetic() { return test::SyntheticRecording(5).File(); }
+// Some 700 KB of whole pictures and audio frames, for the access-unit run.
+Bytes Units() { return test::UnitRecording(5, 150).File(); }
+
+const RunCase kRuns[] = {{"Program", &test::RunProgram, &Synthetic},
+                         {"Elementary", &test::RunElementary, &Synthetic},
+                         {"RepairedProgramReadingAhead", &test::RunRepairedProgramReadingAhead, &Units}};
 
 class SystemFaultTest : public ::testing::TestWithParam<RunCase> {
 protected:
-  SystemFaultTest() { test::WriteFile(m_input, test::SyntheticRecording(5).File()); }
+  SystemFaultTest() { test::WriteFile(m_input, GetParam().recording()); }
 
   RunOutcome Run(test::RecordingHost& host, BlockAllocator& allocator = BlockAllocator::Heap()) {
     return GetParam().run(host, m_input, m_output, allocator).outcome;

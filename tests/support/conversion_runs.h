@@ -3,12 +3,13 @@
 #include <string>
 
 #include "platform/block_allocator.h"
+#include "runs/access_unit_run.h"
 #include "runs/conversion_run.h"
+#include "runs/repaired_outputs.h"
 
 namespace korvane::test {
 
-// The two packet-by-packet runs by input and output path, so that a table of
-// cases can name either.
+// The runs by input and output path, so that a table of cases can name any.
 using ConversionCall = RunResult (*)(RunHost& host, const std::string& input, const std::string& output,
                                      BlockAllocator& allocator);
 
@@ -20,6 +21,32 @@ inline RunResult RunProgram(RunHost& host, const std::string& input, const std::
 inline RunResult RunElementary(RunHost& host, const std::string& input, const std::string& output,
                                BlockAllocator& allocator = BlockAllocator::Heap()) {
   return RunConversion(host, {{input}, {output}, RunKind::ElementaryStream, {&allocator}});
+}
+
+// Around an access-unit output: asks the run to read its input ahead on a
+// thread of its own, as the Matroska and MPEG-TS outputs do.
+class ReadingAheadOutput final : public UnitOutput {
+public:
+  explicit ReadingAheadOutput(UnitOutput& inner) : m_inner(inner) {}
+  std::optional<FailedFile> Open() override { return m_inner.Open(); }
+  streams::AccessUnitSink& Sink() override { return m_inner.Sink(); }
+  void Close() override { m_inner.Close(); }
+  void Remove() noexcept override { m_inner.Remove(); }
+  bool HasClock() const override { return m_inner.HasClock(); }
+  Reading InputReading() const override { return Reading::Ahead; }
+
+private:
+  UnitOutput& m_inner;
+};
+
+// The program stream written from the mended pictures and audio frames, as
+// --repair writes it (an access-unit run), its input read ahead on a thread.
+// It takes no buffers from the allocator.
+inline RunResult RunRepairedProgramReadingAhead(RunHost& host, const std::string& input, const std::string& output,
+                                                BlockAllocator& /*allocator*/ = BlockAllocator::Heap()) {
+  RepairedProgramStreamOutput written(output);
+  ReadingAheadOutput ahead(written);
+  return RunAccessUnits(host, RunFile{input}, ahead, ReadPolicy::Resync);
 }
 
 } // namespace korvane::test

@@ -13,6 +13,8 @@
 #include "support/recording_host.h"
 #include "support/synthetic_recording.h"
 #include "support/temp_dir.h"
+#include "support/thread_count.h"
+#include "support/unit_recording.h"
 
 namespace korvane {
 namespace {
@@ -57,9 +59,28 @@ void ConvertRepeatedly(RunFunction run, Lane& lane, std::latch& start) {
   }
 }
 
+// A recording for lane i, and its packets.
+struct LaneRecording {
+  test::Bytes file;
+  int packets = 0;
+};
+
+LaneRecording Synthetic(int lane) {
+  const test::SyntheticRecording recording(static_cast<std::uint32_t>(7 + lane));
+  return {recording.File(), static_cast<int>(recording.packets.size())};
+}
+
+// About 2.3 MB, nine of the file layer's blocks: stopped halfway, the reading
+// thread is still some blocks ahead, or waiting for the run to give one back.
+LaneRecording Units(int lane) {
+  const test::UnitRecording recording(static_cast<std::uint8_t>(3 + lane), 480);
+  return {recording.File(), static_cast<int>(recording.packets.size())};
+}
+
 struct RunCase {
   const char* name;
   RunFunction run;
+  LaneRecording (*recording)(int lane);
 };
 void PrintTo(const RunCase& kind, std::ostream* os) { *os << kind.name; }
 
@@ -72,9 +93,9 @@ TEST_P(ConcurrentRunsTest, TwoThreadsEachWriteWhatTheyWriteAlone) {
   for (int i : {0, 1}) {
     lanes[i].input = dir.File("rec" + std::to_string(i) + ".pva");
     lanes[i].output = dir.File("rec" + std::to_string(i) + ".out");
-    const test::SyntheticRecording recording(static_cast<std::uint32_t>(7 + i));
-    test::WriteFile(lanes[i].input, recording.File());
-    lanes[i].packets = static_cast<int>(recording.packets.size());
+    const LaneRecording recording = GetParam().recording(i);
+    test::WriteFile(lanes[i].input, recording.file);
+    lanes[i].packets = recording.packets;
     test::RecordingHost host;
     ASSERT_EQ(run(host, lanes[i].input, lanes[i].output, BlockAllocator::Heap()).outcome, RunOutcome::Converted);
     lanes[i].alone = test::ReadFile(lanes[i].output);
@@ -92,11 +113,14 @@ TEST_P(ConcurrentRunsTest, TwoThreadsEachWriteWhatTheyWriteAlone) {
     EXPECT_EQ(lane.mismatches, 0) << lane.input;
     EXPECT_EQ(lane.unstopped, 0) << lane.input;
   }
+  EXPECT_EQ(test::FileThreadsOnceSettled(), 0u) << "a reading or writing thread outlived its run";
 }
 
 INSTANTIATE_TEST_SUITE_P(BothRuns, ConcurrentRunsTest,
-                         ::testing::Values(RunCase{"ProgramStream", &test::RunProgram},
-                                           RunCase{"ElementaryStream", &test::RunElementary}),
+                         ::testing::Values(RunCase{"ProgramStream", &test::RunProgram, &Synthetic},
+                                           RunCase{"ElementaryStream", &test::RunElementary, &Synthetic},
+                                           RunCase{"RepairedProgramStreamReadingAhead",
+                                                   &test::RunRepairedProgramReadingAhead, &Units}),
                          [](const auto& instance) { return std::string(instance.param.name); });
 
 } // namespace

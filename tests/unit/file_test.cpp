@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <unistd.h>
 #include <vector>
 
@@ -53,6 +54,43 @@ TEST(FileTest, BytesSurviveAWriteAndReadInIrregularChunks) {
   actual.resize(at);
   EXPECT_EQ(actual, expected);
   EXPECT_EQ(in.Length(), expected.size()) << "length does not move the read position";
+}
+
+// The bytes a thread reads ahead come out as the caller's own reads give
+// them, through Unread/Skip as the packet reader takes them; once the thread
+// has handed out the end of the file, reading goes on here and sees what the
+// file grew by since.
+TEST(FileTest, ReadingAheadHandsOutWhatReadingHereDoesAndSeesTheFileGrow) {
+  test::TempDir dir;
+  const std::string path = dir.File("rec.pva");
+  const Bytes first = test::Pattern(9 * File::kBlockSize + 4321, 3);
+  const Bytes added = test::Pattern(File::kBlockSize + 17, 101);
+  for (const Reading reading : {Reading::OnCaller, Reading::Ahead}) {
+    SCOPED_TRACE(reading == Reading::Ahead ? "ahead" : "on the caller");
+    test::WriteFile(path, first);
+    File in(IoThreads::Allowed, reading);
+    ASSERT_TRUE(in.OpenRead(path));
+    Bytes got;
+    for (std::size_t i = 0;; ++i) {
+      std::size_t count = 0;
+      const unsigned char* bytes = in.Unread(count);
+      if (count == 0)
+        break;
+      const std::size_t take = std::min(count, kChunks[i % std::size(kChunks)]);
+      got.insert(got.end(), bytes, bytes + take);
+      in.Skip(take);
+    }
+    EXPECT_EQ(got, first);
+    {
+      std::ofstream append(path, std::ios::binary | std::ios::app);
+      append.write(reinterpret_cast<const char*>(added.data()), static_cast<std::streamsize>(added.size()));
+    }
+    Bytes more(added.size() + 10);
+    EXPECT_EQ(in.Read(more.data(), more.size()), added.size()) << "what the file grew by";
+    more.resize(added.size());
+    EXPECT_EQ(more, added);
+    in.Close();
+  }
 }
 
 // A muxer fills in sizes at the end: seeks back over blocks still held by the
