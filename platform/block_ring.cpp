@@ -4,7 +4,7 @@ namespace korvane {
 
 BlockRing::BlockRing(std::size_t blockCount, std::size_t blockSize)
     : m_count(blockCount), m_blockSize(blockSize), m_wakeAfter((blockCount + 1) / 2),
-      m_memory(std::make_unique_for_overwrite<unsigned char[]>(blockCount * blockSize)), m_sizes(blockCount) {}
+      m_memory(AllocatePageAligned(blockCount * blockSize)), m_sizes(blockCount) {}
 
 unsigned char* BlockRing::AcquireFree() {
   std::unique_lock guard(m_lock);

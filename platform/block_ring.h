@@ -8,6 +8,8 @@
 #include <optional>
 #include <vector>
 
+#include "platform/page_aligned_block.h"
+
 namespace korvane {
 
 // A fixed set of equal blocks passed in order from one thread (the producer,
@@ -54,7 +56,7 @@ private:
   // so each wake-up does several blocks' work: a thread switch costs about as
   // much as copying a block.
   const std::size_t m_wakeAfter;
-  std::unique_ptr<unsigned char[]> m_memory;
+  PageAlignedBlock m_memory;
   std::vector<std::size_t> m_sizes;
 
   std::mutex m_lock;

@@ -84,7 +84,7 @@ void File::Adopt(int fd, bool writing, bool regular) {
   m_writing = writing;
   m_regular = regular;
   m_failed = false;
-  m_ownBlock = std::make_unique_for_overwrite<unsigned char[]>(kBlockSize);
+  m_ownBlock = AllocatePageAligned(kBlockSize);
   m_block = m_ownBlock.get();
   m_blockFill = m_blockPos = 0;
 }

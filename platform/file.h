@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/page_aligned_block.h"
+
 namespace korvane {
 
 class ReadAhead;
@@ -141,10 +143,10 @@ private:
   bool m_adopted = false; // the descriptor came from AdoptReading/AdoptWriting
   int m_openError = 0;
   std::string m_path;
-  std::unique_ptr<unsigned char[]> m_ownBlock; // blocks read or written without a thread
-  unsigned char* m_block = nullptr;            // m_ownBlock or a block of the thread's ring
-  std::size_t m_blockFill = 0;                 // bytes held in m_block (read: valid, write: pending)
-  std::size_t m_blockPos = 0;                  // read: next byte to hand out
+  PageAlignedBlock m_ownBlock;      // blocks read or written without a thread
+  unsigned char* m_block = nullptr; // m_ownBlock or a block of the thread's ring
+  std::size_t m_blockFill = 0;      // bytes held in m_block (read: valid, write: pending)
+  std::size_t m_blockPos = 0;       // read: next byte to hand out
   std::unique_ptr<ReadAhead> m_readAhead;
   std::unique_ptr<WriteBehind> m_writeBehind;
 };
