@@ -87,6 +87,8 @@ void File::Adopt(int fd, bool writing, bool regular) {
   m_ownBlock = AllocatePageAligned(kBlockSize);
   m_block = m_ownBlock.get();
   m_blockFill = m_blockPos = 0;
+  // A standard output redirected onto a file may begin anywhere in it.
+  AlignBlocksTo(writing && regular ? ::lseek(fd, 0, SEEK_CUR) : 0);
 }
 
 bool File::OpenRead(const std::string& path) {
@@ -215,9 +217,9 @@ void File::StartReadAhead() {
 void File::Write(const void* source, std::size_t count) {
   const auto* in = static_cast<const unsigned char*>(source);
   while (count > 0) {
-    if (m_blockFill == kBlockSize)
+    if (m_blockFill == m_blockLimit)
       HandOn();
-    const std::size_t take = std::min(count, kBlockSize - m_blockFill);
+    const std::size_t take = std::min(count, m_blockLimit - m_blockFill);
     std::memcpy(m_block + m_blockFill, in, take);
     m_blockFill += take;
     in += take;
@@ -227,7 +229,20 @@ void File::Write(const void* source, std::size_t count) {
 
 std::int64_t File::SeekWrite(std::int64_t offset, int whence) {
   FinishWriting();
-  return ::lseek(m_fd, static_cast<off_t>(offset), whence);
+  const std::int64_t position = ::lseek(m_fd, static_cast<off_t>(offset), whence);
+  AlignBlocksTo(position);
+  return position;
+}
+
+// The block written from position on ends where a block of the file ends, so
+// that every block after it begins on a page of the page cache: the kernel
+// copies a block that begins a few bytes into a page at a fraction of the
+// speed on some processors (an MP4 writes its 28-byte file type box before
+// its samples; measured: its writing thread took 2.3 times as long).
+void File::AlignBlocksTo(std::int64_t position) noexcept {
+  m_blockLimit = kBlockSize;
+  if (position > 0)
+    m_blockLimit -= static_cast<std::size_t>(position) % kBlockSize;
 }
 
 // A full block goes to the file: to the writing thread while it runs, else
@@ -242,6 +257,7 @@ void File::HandOn() {
   }
   m_writeBehind->Write(m_blockFill);
   m_blockFill = 0;
+  m_blockLimit = kBlockSize;
   m_block = m_writeBehind->FreeBlock();
   if (m_block == nullptr)
     RaiseWriteError(m_writeBehind->error());
@@ -278,6 +294,7 @@ void File::FinishWriting() {
 void File::Flush() {
   const std::size_t pending = m_blockFill;
   m_blockFill = 0;
+  m_blockLimit = kBlockSize;
   if (const int error = WriteFully(m_fd, m_block, pending); error != 0)
     RaiseWriteError(error);
 }

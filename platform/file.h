@@ -129,6 +129,7 @@ private:
   void HandOn();
   void StartWriteBehind();
   void FinishWriting();
+  void AlignBlocksTo(std::int64_t position) noexcept;
   void Flush();
   [[noreturn]] void RaiseWriteError(int systemError);
   void StopThreads() noexcept;
@@ -143,10 +144,11 @@ private:
   bool m_adopted = false; // the descriptor came from AdoptReading/AdoptWriting
   int m_openError = 0;
   std::string m_path;
-  PageAlignedBlock m_ownBlock;      // blocks read or written without a thread
-  unsigned char* m_block = nullptr; // m_ownBlock or a block of the thread's ring
-  std::size_t m_blockFill = 0;      // bytes held in m_block (read: valid, write: pending)
-  std::size_t m_blockPos = 0;       // read: next byte to hand out
+  PageAlignedBlock m_ownBlock;           // blocks read or written without a thread
+  unsigned char* m_block = nullptr;      // m_ownBlock or a block of the thread's ring
+  std::size_t m_blockFill = 0;           // bytes held in m_block (read: valid, write: pending)
+  std::size_t m_blockPos = 0;            // read: next byte to hand out
+  std::size_t m_blockLimit = kBlockSize; // write: bytes m_block takes before it is handed on
   std::unique_ptr<ReadAhead> m_readAhead;
   std::unique_ptr<WriteBehind> m_writeBehind;
 };
