@@ -68,7 +68,8 @@ AVCodecID AudioCodec(const codec::AudioFrameHeader& header) {
 ContainerOutput::~ContainerOutput() { Release(); }
 
 std::optional<FailedFile> ContainerOutput::Open() {
-  if (!m_io.Create())
+  if (!m_io.Create(m_format == ContainerFormat::TransportStream ? DescriptorIo::Writes::Small
+                                                                : DescriptorIo::Writes::Large))
     return FailedFile{m_io.path(), errno};
   m_packet = av_packet_alloc();
   if (!m_packet || avformat_alloc_output_context2(&m_context, nullptr, MuxerName(m_format), nullptr) < 0) {

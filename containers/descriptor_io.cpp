@@ -19,7 +19,7 @@ constexpr int kSmallWritesBytes = 64 * 1024;
 
 DescriptorIo::~DescriptorIo() { Release(); }
 
-bool DescriptorIo::Create() {
+bool DescriptorIo::Create(Writes writes) {
   if (!m_file.CreateWrite(m_path)) {
     errno = m_file.openError();
     return false;
@@ -39,7 +39,7 @@ bool DescriptorIo::Create() {
   // Large writes go straight to the file layer instead of through the
   // buffer. Not on a pipe: there a muxer may still step back inside the
   // buffer, which a direct context would ask of the file.
-  m_context->direct = seekable ? 1 : 0;
+  m_context->direct = seekable && writes == Writes::Large ? 1 : 0;
   return true;
 }
 

@@ -26,8 +26,15 @@ public:
   DescriptorIo(const DescriptorIo&) = delete;
   DescriptorIo& operator=(const DescriptorIo&) = delete;
 
+  // How the muxer writes its bytes. A direct context hands every write of a
+  // run of bytes to the file layer as it comes, which saves a copy where the
+  // runs are large (Matroska's clusters, MP4's samples) and costs a call per
+  // run where they are small (MPEG-TS writes each 188-byte packet alone,
+  // three million calls for 600 MB).
+  enum class Writes { Large, Small };
+
   // False, with errno set, when the file cannot be created.
-  bool Create();
+  bool Create(Writes writes);
   AVIOContext* Context() const { return m_context; }
   const std::string& path() const { return m_path; }
 
