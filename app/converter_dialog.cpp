@@ -16,7 +16,9 @@
 #include <QShortcut>
 #include <QTimer>
 #include <QUrl>
+#include <algorithm>
 #include <cstring>
+#include <thread>
 
 #include "app/facts_reader.h"
 #include "app/help_text.h"
@@ -587,6 +589,8 @@ void ConverterDialog::InputEnded(const InputEnd& end) {
 
 // Moves the bar and paints it at once: a conversion runs inside a command
 // handler, so a repaint left to the event loop could come late.
+unsigned ConverterDialog::CoresForRun() const { return std::max(1u, std::thread::hardware_concurrency()); }
+
 void ConverterDialog::SetProgress(int position) {
   m_controls.progress->setValue(position);
   m_controls.progress->repaint();

@@ -105,6 +105,8 @@ public:
   bool StopRequested() override;
   void PacketRead(const std::uint8_t* packet, std::size_t length, std::uint64_t offset) override;
   void InputEnded(const InputEnd& end) override;
+  // One recording at a time: the machine's cores are the run's.
+  unsigned CoresForRun() const override;
 
   // Exit and Enter take the fields' paths, then end the dialog; Escape and
   // the close box end it as it is. During a run each asks to stop it instead.

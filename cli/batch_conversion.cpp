@@ -15,7 +15,7 @@ namespace {
 
 // What became of one planned input; its line ends with what the analysis of
 // the recording found.
-ConversionFacts Settle(const PlannedInput& planned, IoThreads ioThreads, Console* progressConsole,
+ConversionFacts Settle(const PlannedInput& planned, IoThreads ioThreads, unsigned coresForRun, Console* progressConsole,
                        RunObserver* follower) {
   if (planned.decision != PlannedInput::Decision::Convert)
     return FactsOfUnconverted(planned);
@@ -25,6 +25,7 @@ ConversionFacts Settle(const PlannedInput& planned, IoThreads ioThreads, Console
     observers.push_back(follower);
   ConversionJob job = planned.job;
   job.ioThreads = ioThreads;
+  job.coresForRun = coresForRun;
   ConversionFacts facts = InputConversion(std::move(job), progressConsole).Run(observers);
   facts.findings = findings.Text(facts.mendedDuration);
   return facts;
@@ -37,8 +38,9 @@ BatchTally ConvertBatch(const std::vector<PlannedInput>& plan, unsigned jobs, Co
   // A conversion keeps more than one core busy: its own, and part of another
   // with its writing thread. Where the batch alone fills the cores, each
   // converter writes on its own thread: the hand-over only costs time there.
-  const IoThreads ioThreads =
-      atOnce && jobs * 2 > std::max(1u, std::thread::hardware_concurrency()) ? IoThreads::None : IoThreads::Allowed;
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  const IoThreads ioThreads = atOnce && jobs * 2 > cores ? IoThreads::None : IoThreads::Allowed;
+  const unsigned coresForRun = atOnce ? std::max(1u, cores / jobs) : cores;
   std::optional<BatchProgress> progress;
   if (atOnce)
     progress.emplace(plan);
@@ -51,10 +53,10 @@ BatchTally ConvertBatch(const std::vector<PlannedInput>& plan, unsigned jobs, Co
     if (InterruptSignal() != 0)
       return;
     if (!atOnce) {
-      facts[item] = Settle(plan[item], ioThreads, &console, nullptr);
+      facts[item] = Settle(plan[item], ioThreads, coresForRun, &console, nullptr);
       return;
     }
-    facts[item] = Settle(plan[item], ioThreads, nullptr, &progress->Follower(item));
+    facts[item] = Settle(plan[item], ioThreads, coresForRun, nullptr, &progress->Follower(item));
     progress->Finished(item, *facts[item]);
   };
   calls.deliver = [&](std::size_t item) {

@@ -23,8 +23,9 @@ public:
 class ConversionHost final : public RunHost {
 public:
   // stopAlso: a further reason to stop besides an interrupt signal.
-  explicit ConversionHost(std::function<bool()> stopAlso, IoThreads ioThreads = IoThreads::Allowed)
-      : m_stopAlso(std::move(stopAlso)), m_ioThreads(ioThreads) {}
+  explicit ConversionHost(std::function<bool()> stopAlso, IoThreads ioThreads = IoThreads::Allowed,
+                          unsigned coresForRun = 1)
+      : m_stopAlso(std::move(stopAlso)), m_ioThreads(ioThreads), m_coresForRun(coresForRun) {}
 
   void Attach(RunObserver& observer) { m_observers.push_back(&observer); }
 
@@ -33,6 +34,7 @@ public:
   void PacketRead(const std::uint8_t* packet, std::size_t length, std::uint64_t offset) override;
   void InputEnded(const InputEnd& end) override;
   IoThreads FileIoThreads() const override { return m_ioThreads; }
+  unsigned CoresForRun() const override { return m_coresForRun; }
 
   std::uint64_t packets() const { return m_packets; }
   bool inputEnded() const { return m_inputEnded; }
@@ -44,6 +46,7 @@ public:
 private:
   std::function<bool()> m_stopAlso;
   IoThreads m_ioThreads;
+  unsigned m_coresForRun;
   std::vector<RunObserver*> m_observers;
   std::uint64_t m_packets = 0;
   std::uint64_t m_bytesSeen = 0;

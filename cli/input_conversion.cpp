@@ -147,7 +147,7 @@ void InputConversion::TakeResult(const outputs::OutputRunResult& result) {
 }
 
 void InputConversion::Convert(const std::vector<RunObserver*>& observers) {
-  ConversionHost host([this] { return m_outputRelay && m_outputRelay->Failed(); }, m_job.ioThreads);
+  ConversionHost host([this] { return m_outputRelay && m_outputRelay->Failed(); }, m_job.ioThreads, m_job.coresForRun);
   std::optional<ProgressMeter> meter;
   if (m_progressConsole && m_progressConsole->DrawsProgress())
     host.Attach(meter.emplace(*m_progressConsole, DisplayedInputName(m_job.input), m_probe.length));

@@ -24,6 +24,7 @@ struct ConversionJob {
   std::string audioOutput; // with --demux, the audio; with --format dvd, the dvdauthor control file
   OutputChoice choice;
   IoThreads ioThreads = IoThreads::Allowed;
+  unsigned coresForRun = 1; // of the machine's, while other inputs convert beside this one
 };
 
 // The conversion of one input, self-contained: its own host, relays and

@@ -44,6 +44,7 @@ public:
   Reading InputReading() const override {
     return m_format == ContainerFormat::Mp4 ? Reading::OnCaller : Reading::Ahead;
   }
+  bool WantsSinkThread() const override { return m_io.WritesRegularFile(); }
 
 private:
   void Begin(const streams::StreamSet& streams) override;

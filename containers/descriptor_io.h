@@ -37,6 +37,7 @@ public:
   bool Create(Writes writes);
   AVIOContext* Context() const { return m_context; }
   const std::string& path() const { return m_path; }
+  bool WritesRegularFile() const { return m_file.IsRegular(); }
 
   // Everything libavformat wrote so far reaches the file, so that it can be
   // read back from there (MP4's faststart). False, with the failure kept,

@@ -85,6 +85,9 @@ public:
   void AdoptWriting(int fd, const std::string& name);
 
   bool IsOpen() const noexcept { return m_fd >= 0; }
+  // A regular file (not a pipe, a FIFO or a device): one whose reads and
+  // writes never wait for another program.
+  bool IsRegular() const noexcept { return m_regular; }
   const std::string& path() const noexcept { return m_path; }
   // errno of the last failed open, for front ends that want to say why.
   int openError() const noexcept { return m_openError; }

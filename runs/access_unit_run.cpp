@@ -6,6 +6,7 @@
 #include "pva/pva_packet.h"
 #include "runs/packet_loop.h"
 #include "runs/run_files.h"
+#include "sink_thread/sink_thread.h"
 #include "streams/span_meter.h"
 #include "streams/stream_demultiplexer.h"
 #include "streams/video_gap_filler.h"
@@ -42,6 +43,11 @@ void TakeMended(const ReadPacket& read, PacketCounters& counters, streams::Strea
   demultiplexer.Packet(read.bytes, read.length);
 }
 
+// The run's thread, the sink's, and the file layer's reading and writing
+// threads, each busy for part of the time: on fewer cores the hand-over of
+// every unit costs more than the overlap gives.
+constexpr unsigned kCoresForSinkThread = 4;
+
 } // namespace
 
 RunResult RunAccessUnits(RunHost& host, const RunFile& inputFile, UnitOutput& output, ReadPolicy policy,
@@ -63,15 +69,24 @@ RunResult RunAccessUnits(RunHost& host, const RunFile& inputFile, UnitOutput& ou
   ProgressReporter progress(host, fileLength);
   progress.Start();
 
+  std::optional<sink_thread::SinkThread> sinkThread;
+  if (output.WantsSinkThread() && host.FileIoThreads() == IoThreads::Allowed &&
+      host.CoresForRun() >= kCoresForSinkThread) {
+    sinkThread.emplace(output.Sink());
+    if (!sinkThread->Start())
+      sinkThread.reset();
+  }
+  streams::AccessUnitSink& sink = sinkThread ? *sinkThread : output.Sink();
+
   const bool mend = policy == ReadPolicy::Resync;
   // Lost video is filled where the output has no clock, and measured where
   // it stays a gap.
   std::optional<streams::VideoGapFiller> videoFiller;
   if (mend)
-    videoFiller.emplace(output.Sink(), result.mends,
+    videoFiller.emplace(sink, result.mends,
                         output.HasClock() ? streams::VideoGapFiller::Mode::Measure
                                           : streams::VideoGapFiller::Mode::Fill);
-  streams::AccessUnitSink& written = videoFiller ? *videoFiller : output.Sink();
+  streams::AccessUnitSink& written = videoFiller ? *videoFiller : sink;
   // Cuts come before the video gap filler: the time line it fills is the output's.
   std::optional<cutting::CutFilter> cutter;
   if (cuts)
@@ -98,6 +113,8 @@ RunResult RunAccessUnits(RunHost& host, const RunFile& inputFile, UnitOutput& ou
   if (mend)
     TellSkipped(result.mends, result.end.skipped, result.end.skippedAt);
   if (result.end.reason == InputEnd::Reason::Stopped) {
+    if (sinkThread)
+      sinkThread->Abandon();
     input.Close();
     output.Remove();
     result.outcome = RunOutcome::Stopped;

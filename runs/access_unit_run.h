@@ -33,6 +33,12 @@ public:
   // writing thread is heavy (MP4 with its index in front) the hand-over costs
   // more than it frees.
   virtual Reading InputReading() const { return Reading::OnCaller; }
+  // Asked once the output is open: whether its sink does so much per unit
+  // (muxing into a container, or into packs) that it pays to run it on a
+  // thread of its own where the machine has cores to spare. Only where the
+  // sink writes regular files: a pipe's reader may never read, and no thread
+  // may be left waiting for it when the run ends.
+  virtual bool WantsSinkThread() const { return false; }
 };
 
 // Takes a PVA recording apart into its pictures and audio frames, from the

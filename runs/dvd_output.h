@@ -36,6 +36,7 @@ public:
   streams::AccessUnitSink& Sink() override { return m_writer; }
   void Close() override;
   void Remove() noexcept override;
+  bool WantsSinkThread() const override { return m_vob.IsRegular(); }
 
   const dvd::DvdSummary& Summary() const { return m_writer.Summary(); }
 

@@ -22,6 +22,7 @@ public:
   streams::AccessUnitSink& Sink() override { return m_writer; }
   void Close() override { m_file.Close(); }
   void Remove() noexcept override { m_file.Remove(); }
+  bool WantsSinkThread() const override { return m_file.IsRegular(); }
 
 private:
   std::string m_path;

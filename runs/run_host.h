@@ -28,6 +28,10 @@ public:
   virtual void InputEnded(const InputEnd& /*end*/) {}
   // Whether the run's output may be written on a thread of its own.
   virtual IoThreads FileIoThreads() const { return IoThreads::Allowed; }
+  // How many of the machine's cores the run may keep busy: with enough of
+  // them an access-unit run muxes on a thread of its own beside the one that
+  // cuts the units (sink_thread/sink_thread.h). One unless the host says more.
+  virtual unsigned CoresForRun() const { return 1; }
 };
 
 } // namespace korvane

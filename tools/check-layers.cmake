@@ -20,6 +20,7 @@ set(rank_muxer 4)          # PVA packets to a program stream, packet by packet
 set(rank_streams 5)        # PVA packets to pictures and audio frames on one time line
 set(rank_report 6)         # what a recording holds
 set(rank_cutting 6)        # the parts kept, the cut list's forms, the cuts over the access units
+set(rank_sink_thread 6)    # the access units handed on to a sink on a thread of its own
 set(rank_program_stream 7) # a program stream of 2048-byte packs from access units
 set(rank_dvd 8)            # the DVD-Video VOB and the dvdauthor control file
 set(rank_runs 9)           # a conversion from request to result
@@ -30,7 +31,7 @@ set(rank_cli 12)           # korvane-cli
 set(core_top 9)            # the conversion core: ranks 0 to 9
 set(toolkit_free outputs)  # above the core, and yet without Qt or libav (the module is loaded at run time)
 
-set(folders platform pva codec timeline mending muxer streams report cutting program_stream dvd runs containers outputs app cli)
+set(folders platform pva codec timeline mending muxer streams report cutting sink_thread program_stream dvd runs containers outputs app cli)
 set(faults "")
 foreach(folder IN LISTS folders)
   set(own ${rank_${folder}})

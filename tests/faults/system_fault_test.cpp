@@ -97,7 +97,8 @@ Bytes Units() { return test::UnitRecording(5, 150).File(); }
 
 const RunCase kRuns[] = {{"Program", &test::RunProgram, &Synthetic},
                          {"Elementary", &test::RunElementary, &Synthetic},
-                         {"RepairedProgramReadingAhead", &test::RunRepairedProgramReadingAhead, &Units}};
+                         {"RepairedProgramReadingAhead", &test::RunRepairedProgramReadingAhead, &Units},
+                         {"RepairedProgramOnSinkThread", &test::RunRepairedProgramOnSinkThread, &Units}};
 
 class SystemFaultTest : public ::testing::TestWithParam<RunCase> {
 protected:

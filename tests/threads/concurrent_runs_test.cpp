@@ -116,12 +116,13 @@ TEST_P(ConcurrentRunsTest, TwoThreadsEachWriteWhatTheyWriteAlone) {
   EXPECT_EQ(test::FileThreadsOnceSettled(), 0u) << "a reading or writing thread outlived its run";
 }
 
-INSTANTIATE_TEST_SUITE_P(BothRuns, ConcurrentRunsTest,
-                         ::testing::Values(RunCase{"ProgramStream", &test::RunProgram, &Synthetic},
-                                           RunCase{"ElementaryStream", &test::RunElementary, &Synthetic},
-                                           RunCase{"RepairedProgramStreamReadingAhead",
-                                                   &test::RunRepairedProgramReadingAhead, &Units}),
-                         [](const auto& instance) { return std::string(instance.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    BothRuns, ConcurrentRunsTest,
+    ::testing::Values(RunCase{"ProgramStream", &test::RunProgram, &Synthetic},
+                      RunCase{"ElementaryStream", &test::RunElementary, &Synthetic},
+                      RunCase{"RepairedProgramStreamReadingAhead", &test::RunRepairedProgramReadingAhead, &Units},
+                      RunCase{"RepairedProgramStreamOnSinkThread", &test::RunRepairedProgramOnSinkThread, &Units}),
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 } // namespace
 } // namespace korvane
