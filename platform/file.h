@@ -95,6 +95,10 @@ public:
   // Length in bytes of the open file; the read position does not move.
   std::uint64_t Length() const;
 
+  // Who reads the file from the next block on: a run that learns only once
+  // its output is open how busy it will keep its own thread says so then.
+  void SetReading(Reading reading) noexcept { m_reading = reading; }
+
   // Reads up to count bytes; fewer only at the end of the file, 0 there.
   std::size_t Read(void* destination, std::size_t count);
   // The bytes read from the file but not yet handed out, where they lie in the

@@ -76,6 +76,10 @@ RunResult RunAccessUnits(RunHost& host, const RunFile& inputFile, UnitOutput& ou
     if (!sinkThread->Start())
       sinkThread.reset();
   }
+  // With the muxing on a thread of its own, cutting the units keeps this one
+  // busy: the copy out of the page cache goes to another core.
+  if (sinkThread)
+    input.SetReading(Reading::Ahead);
   streams::AccessUnitSink& sink = sinkThread ? *sinkThread : output.Sink();
 
   const bool mend = policy == ReadPolicy::Resync;

@@ -31,7 +31,8 @@ public:
   // thread leaves the second core room for a third (Matroska, MPEG-TS); where
   // the run does little per byte (the demux, the program stream) or the
   // writing thread is heavy (MP4 with its index in front) the hand-over costs
-  // more than it frees.
+  // more than it frees. A run that muxes on a thread of its own (below)
+  // reads ahead whatever the output says.
   virtual Reading InputReading() const { return Reading::OnCaller; }
   // Asked once the output is open: whether its sink does so much per unit
   // (muxing into a container, or into packs) that it pays to run it on a

@@ -23,6 +23,17 @@ inline std::size_t FileThreads() {
   return count;
 }
 
+// Whether this process now has a thread of that name ("korvane-read").
+inline bool HasThreadNamed(const std::string& wanted) {
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(task.path() / "comm");
+    std::string name;
+    if (std::getline(comm, name) && name == wanted)
+      return true;
+  }
+  return false;
+}
+
 // The file threads left once those joined are gone from the list: Linux lets
 // a join return a moment before it takes the thread off. Waits up to two
 // seconds for them to go.

@@ -261,6 +261,7 @@ public:
   std::vector<std::string> events; // open, close, remove, end, and "unit" once for a run of units
   std::size_t unitsOnRunThread = 0;
   std::size_t unitsElsewhere = 0;
+  bool readAhead = false; // the input read on a thread of its own when the first unit came
 
 private:
   void Begin(const streams::StreamSet&) override { Unit(); }
@@ -273,6 +274,8 @@ private:
     if (std::this_thread::get_id() != m_runThread)
       std::this_thread::sleep_for(std::chrono::microseconds(100));
     const std::lock_guard guard(m_lock);
+    if (unitsOnRunThread + unitsElsewhere == 0)
+      readAhead = test::HasThreadNamed("korvane-read");
     ++(std::this_thread::get_id() == m_runThread ? unitsOnRunThread : unitsElsewhere);
     if (events.empty() || events.back() != "unit")
       events.emplace_back("unit");
@@ -317,7 +320,7 @@ class AccessUnitRunThreads : public ::testing::TestWithParam<RunThreadsCase> {};
 TEST_P(AccessUnitRunThreads, MuxOnAThreadOfTheirOwnOnlyWhereHostAndOutputLetThemAndEndBeforeTheOutputCloses) {
   const RunThreadsCase& c = GetParam();
   test::TempDir dir;
-  const test::UnitRecording recording(3, 300); // 1.3 MB, some hand-overs
+  const test::UnitRecording recording(3, 600); // 2.6 MB: ten hand-overs, and ten of the file layer's blocks
   const std::string input = dir.File("rec.pva");
   test::WriteFile(input, recording.File());
 
@@ -341,6 +344,7 @@ TEST_P(AccessUnitRunThreads, MuxOnAThreadOfTheirOwnOnlyWhereHostAndOutputLetThem
   } else {
     EXPECT_EQ(output.events, (std::vector<std::string>{"open", "unit", "end", "close"}));
     EXPECT_GT(c.elsewhere ? output.unitsElsewhere : output.unitsOnRunThread, 0u);
+    EXPECT_EQ(output.readAhead, c.elsewhere) << "the input is read ahead when the units are muxed elsewhere";
   }
   EXPECT_EQ(c.elsewhere ? output.unitsOnRunThread : output.unitsElsewhere, 0u);
   EXPECT_EQ(test::FileThreadsOnceSettled(), 0u) << "a thread outlived the run";
