@@ -5,6 +5,7 @@
 #include <bit>
 
 #include "codec/start_code_search_paths.h"
+#include "codec/video_header.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -37,6 +38,23 @@ std::size_t PrefixEndFrom(const std::uint8_t* bytes, std::size_t end, std::size_
   return end;
 }
 
+bool BeginsSlice(std::uint8_t code) { return code >= kFirstSliceStartCode && code <= kLastSliceStartCode; }
+
+// From a prefix end found (or size), on to the first that does not begin a
+// slice, the first whose start code byte is not there yet, or size.
+template <typename Find>
+std::size_t PastSlices(const std::uint8_t* bytes, std::size_t size, std::size_t end, Find find) {
+  while (end + 1 < size && BeginsSlice(bytes[end + 1]))
+    end = find(end + 1);
+  return end;
+}
+
+// The last bytes of any path that passes over slices: one by one.
+std::size_t HeaderPrefixEndFrom(const std::uint8_t* bytes, std::size_t size, std::size_t at) {
+  return PastSlices(bytes, size, PrefixEndFrom(bytes, size, at),
+                    [bytes, size](std::size_t next) { return PrefixEndFrom(bytes, size, next); });
+}
+
 constexpr std::size_t kBlock = 64;
 
 // Whether two zero bytes in a row begin in the block: reads kBlock + 1 bytes.
@@ -61,6 +79,11 @@ std::size_t FindByBlocks(const std::uint8_t* bytes, std::size_t size, std::size_
   return std::min(size, PrefixEndFrom(bytes, size, pair + 2));
 }
 
+std::size_t FindHeaderByBlocks(const std::uint8_t* bytes, std::size_t size, std::size_t from) {
+  return PastSlices(bytes, size, FindByBlocks(bytes, size, from),
+                    [bytes, size](std::size_t next) { return FindByBlocks(bytes, size, next); });
+}
+
 #if defined(__SSE2__)
 constexpr std::size_t kSse2Lanes = 16;
 constexpr std::size_t kSse2Stride = 4 * kSse2Lanes;
@@ -77,31 +100,42 @@ bool HasZeroPairIn64(const std::uint8_t* bytes, std::size_t at) {
 }
 
 // A bit for each of the 16 bytes from at that ends a prefix: itself 01, the
-// two before it 00. Reads bytes[at - 2] to bytes[at + 15].
+// two before it 00; with kHeaders only where the byte after it is 00 or above
+// AF (no slice_start_code). Reads bytes[at - 2] to bytes[at + 15], with
+// kHeaders to bytes[at + 16].
+template <bool kHeaders>
 unsigned PrefixEndsIn16(const std::uint8_t* bytes, std::size_t at) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i zeroPair = _mm_cmpeq_epi8(_mm_or_si128(Load16(bytes + at - 2), Load16(bytes + at - 1)), zero);
-  const __m128i ends = _mm_and_si128(zeroPair, _mm_cmpeq_epi8(Load16(bytes + at), _mm_set1_epi8(1)));
+  __m128i ends = _mm_and_si128(zeroPair, _mm_cmpeq_epi8(Load16(bytes + at), _mm_set1_epi8(1)));
+  if constexpr (kHeaders) {
+    const __m128i code = Load16(bytes + at + 1);
+    const __m128i header =
+        _mm_or_si128(_mm_cmpeq_epi8(code, zero), _mm_cmpeq_epi8(_mm_max_epu8(code, _mm_set1_epi8(-0x50)), code));
+    ends = _mm_and_si128(ends, header);
+  }
   return static_cast<unsigned>(_mm_movemask_epi8(ends));
 }
 
 // 64 bytes without a pair of zeros are passed over at a time; where one
 // begins, the prefix ends are looked for 16 positions at a time.
+template <bool kHeaders>
 std::size_t FindBySse2(const std::uint8_t* bytes, std::size_t size, std::size_t from) {
+  constexpr std::size_t kAfter = kHeaders ? 1 : 0; // the start code byte read too
   std::size_t at = from;
-  while (at + kSse2Stride <= size) {
+  while (at + kSse2Stride + kAfter <= size) {
     if (!HasZeroPairIn64(bytes, at - 2)) {
       at += kSse2Stride;
       continue;
     }
     for (const std::size_t stop = at + kSse2Stride; at < stop; at += kSse2Lanes)
-      if (const unsigned ends = PrefixEndsIn16(bytes, at); ends != 0)
+      if (const unsigned ends = PrefixEndsIn16<kHeaders>(bytes, at); ends != 0)
         return at + static_cast<std::size_t>(std::countr_zero(ends));
   }
-  for (; at + kSse2Lanes <= size; at += kSse2Lanes)
-    if (const unsigned ends = PrefixEndsIn16(bytes, at); ends != 0)
+  for (; at + kSse2Lanes + kAfter <= size; at += kSse2Lanes)
+    if (const unsigned ends = PrefixEndsIn16<kHeaders>(bytes, at); ends != 0)
       return at + static_cast<std::size_t>(std::countr_zero(ends));
-  return PrefixEndFrom(bytes, size, at);
+  return kHeaders ? HeaderPrefixEndFrom(bytes, size, at) : PrefixEndFrom(bytes, size, at);
 }
 #endif
 
@@ -112,12 +146,22 @@ __attribute__((target("avx2"))) __m256i Load32(const std::uint8_t* bytes) {
   return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes));
 }
 
-// A byte of all ones for each of the 32 bytes from at that ends a prefix.
-// Reads bytes[at - 2] to bytes[at + 31].
+// A byte of all ones for each of the 32 bytes from at that ends a prefix
+// (with kHeaders, one not followed by a slice_start_code). Reads bytes[at - 2]
+// to bytes[at + 31], with kHeaders to bytes[at + 32].
+template <bool kHeaders>
 __attribute__((target("avx2"))) __m256i PrefixEndsIn32(const std::uint8_t* bytes, std::size_t at) {
-  const __m256i zeroPair =
-      _mm256_cmpeq_epi8(_mm256_or_si256(Load32(bytes + at - 2), Load32(bytes + at - 1)), _mm256_setzero_si256());
-  return _mm256_and_si256(zeroPair, _mm256_cmpeq_epi8(Load32(bytes + at), _mm256_set1_epi8(1)));
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i zeroPair = _mm256_cmpeq_epi8(_mm256_or_si256(Load32(bytes + at - 2), Load32(bytes + at - 1)), zero);
+  const __m256i ends = _mm256_and_si256(zeroPair, _mm256_cmpeq_epi8(Load32(bytes + at), _mm256_set1_epi8(1)));
+  if constexpr (!kHeaders) {
+    return ends;
+  } else {
+    const __m256i code = Load32(bytes + at + 1);
+    const __m256i header = _mm256_or_si256(_mm256_cmpeq_epi8(code, zero),
+                                           _mm256_cmpeq_epi8(_mm256_max_epu8(code, _mm256_set1_epi8(-0x50)), code));
+    return _mm256_and_si256(ends, header);
+  }
 }
 
 std::uint64_t LaneBits(int low, int high) {
@@ -127,19 +171,22 @@ std::uint64_t LaneBits(int low, int high) {
 
 // 64 positions tested at a time, with one test for the lot; then 32, then
 // the rest one by one.
+template <bool kHeaders>
 __attribute__((target("avx2"))) std::size_t FindByAvx2(const std::uint8_t* bytes, std::size_t size, std::size_t from) {
+  constexpr std::size_t kAfter = kHeaders ? 1 : 0; // the start code byte read too
   std::size_t at = from;
-  for (; at + 2 * kAvx2Lanes <= size; at += 2 * kAvx2Lanes) {
-    const __m256i low = PrefixEndsIn32(bytes, at);
-    const __m256i high = PrefixEndsIn32(bytes, at + kAvx2Lanes);
+  for (; at + 2 * kAvx2Lanes + kAfter <= size; at += 2 * kAvx2Lanes) {
+    const __m256i low = PrefixEndsIn32<kHeaders>(bytes, at);
+    const __m256i high = PrefixEndsIn32<kHeaders>(bytes, at + kAvx2Lanes);
     if (const __m256i either = _mm256_or_si256(low, high); _mm256_testz_si256(either, either) == 0)
       return at + static_cast<std::size_t>(
                       std::countr_zero(LaneBits(_mm256_movemask_epi8(low), _mm256_movemask_epi8(high))));
   }
-  for (; at + kAvx2Lanes <= size; at += kAvx2Lanes)
-    if (const auto ends = static_cast<std::uint32_t>(_mm256_movemask_epi8(PrefixEndsIn32(bytes, at))); ends != 0)
+  for (; at + kAvx2Lanes + kAfter <= size; at += kAvx2Lanes)
+    if (const auto ends = static_cast<std::uint32_t>(_mm256_movemask_epi8(PrefixEndsIn32<kHeaders>(bytes, at)));
+        ends != 0)
       return at + static_cast<std::size_t>(std::countr_zero(ends));
-  return PrefixEndFrom(bytes, size, at);
+  return kHeaders ? HeaderPrefixEndFrom(bytes, size, at) : PrefixEndFrom(bytes, size, at);
 }
 
 constexpr std::size_t kAvx512Lanes = 64;
@@ -153,6 +200,15 @@ __attribute__((target("avx512bw"))) std::uint64_t PrefixEndsIn64(const std::uint
       _mm512_or_si512(_mm512_maskz_loadu_epi8(lanes, bytes + at - 2), _mm512_maskz_loadu_epi8(lanes, bytes + at - 1));
   return _mm512_mask_cmpeq_epi8_mask(_mm512_testn_epi8_mask(pairs, pairs), _mm512_maskz_loadu_epi8(lanes, bytes + at),
                                      _mm512_set1_epi8(1));
+}
+
+// Of the 64 prefix ends from at, those not followed by a slice_start_code.
+// Reads bytes[at - 2] to bytes[at + 64].
+__attribute__((target("avx512bw"))) std::uint64_t HeaderPrefixEndsIn64(const std::uint8_t* bytes, std::size_t at) {
+  constexpr __mmask64 kAll = ~__mmask64{0};
+  const __m512i code = _mm512_loadu_si512(bytes + at + 1);
+  const __mmask64 header = _mm512_testn_epi8_mask(code, code) | _mm512_cmpge_epu8_mask(code, _mm512_set1_epi8(-0x50));
+  return PrefixEndsIn64(bytes, at, kAll) & header;
 }
 
 // 128 positions tested at a time, then 64, then the last ones by a masked
@@ -176,39 +232,59 @@ __attribute__((target("avx512bw"))) std::size_t FindByAvx512Bw(const std::uint8_
   }
   return size;
 }
+
+// The same passing over slices' prefixes; the last positions one by one.
+__attribute__((target("avx512bw"))) std::size_t FindHeaderByAvx512Bw(const std::uint8_t* bytes, std::size_t size,
+                                                                     std::size_t from) {
+  std::size_t at = from;
+  for (; at + 2 * kAvx512Lanes + 1 <= size; at += 2 * kAvx512Lanes) {
+    const std::uint64_t low = HeaderPrefixEndsIn64(bytes, at);
+    const std::uint64_t high = HeaderPrefixEndsIn64(bytes, at + kAvx512Lanes);
+    if ((low | high) != 0)
+      return low != 0 ? at + static_cast<std::size_t>(std::countr_zero(low))
+                      : at + kAvx512Lanes + static_cast<std::size_t>(std::countr_zero(high));
+  }
+  return HeaderPrefixEndFrom(bytes, size, at);
+}
 #endif
 
-Search SearchOf(SearchPath path) {
+// The two searches of one path.
+struct Searches {
+  Search prefix;
+  Search header;
+};
+
+Searches SearchesOf(SearchPath path) {
   switch (path) {
   case SearchPath::Plain: break;
   case SearchPath::Sse2:
 #if defined(__SSE2__)
-    return FindBySse2;
+    return {FindBySse2<false>, FindBySse2<true>};
 #else
     break;
 #endif
   case SearchPath::Avx2:
 #if defined(KORVANE_WIDE_VECTORS)
-    return FindByAvx2;
+    return {FindByAvx2<false>, FindByAvx2<true>};
 #else
     break;
 #endif
   case SearchPath::Avx512Bw:
 #if defined(KORVANE_WIDE_VECTORS)
-    return FindByAvx512Bw;
+    return {FindByAvx512Bw, FindHeaderByAvx512Bw};
 #else
     break;
 #endif
   }
-  return FindByBlocks;
+  return {FindByBlocks, FindHeaderByBlocks};
 }
 
 // The widest path the machine runs.
-Search Widest() {
+Searches Widest() {
   for (const SearchPath path : {SearchPath::Avx512Bw, SearchPath::Avx2, SearchPath::Sse2})
     if (MachineRuns(path))
-      return SearchOf(path);
-  return FindByBlocks;
+      return SearchesOf(path);
+  return {FindByBlocks, FindHeaderByBlocks};
 }
 
 } // namespace
@@ -230,28 +306,48 @@ bool MachineRuns(SearchPath path) {
 }
 
 std::size_t FindPrefixEndBy(SearchPath path, const std::uint8_t* bytes, std::size_t size, std::size_t from) {
-  return SearchOf(path)(bytes, size, from);
+  return SearchesOf(path).prefix(bytes, size, from);
+}
+
+std::size_t FindHeaderPrefixEndBy(SearchPath path, const std::uint8_t* bytes, std::size_t size, std::size_t from) {
+  return SearchesOf(path).header(bytes, size, from);
 }
 
 namespace {
 
 std::size_t ChooseAndFind(const std::uint8_t* bytes, std::size_t size, std::size_t from);
+std::size_t ChooseAndFindHeader(const std::uint8_t* bytes, std::size_t size, std::size_t from);
 
 // The first search chooses the path for all that follow; a search on another
 // thread at the same time chooses the same. Not a function-local static: its
 // guard, checked on every call, costs more than a short search.
 std::atomic<Search> g_search{ChooseAndFind};
+std::atomic<Search> g_headerSearch{ChooseAndFindHeader};
+
+void Choose() {
+  const Searches widest = Widest();
+  g_search.store(widest.prefix, std::memory_order_relaxed);
+  g_headerSearch.store(widest.header, std::memory_order_relaxed);
+}
 
 std::size_t ChooseAndFind(const std::uint8_t* bytes, std::size_t size, std::size_t from) {
-  const Search widest = Widest();
-  g_search.store(widest, std::memory_order_relaxed);
-  return widest(bytes, size, from);
+  Choose();
+  return FindPrefixEnd(bytes, size, from);
+}
+
+std::size_t ChooseAndFindHeader(const std::uint8_t* bytes, std::size_t size, std::size_t from) {
+  Choose();
+  return FindHeaderPrefixEnd(bytes, size, from);
 }
 
 } // namespace
 
 std::size_t FindPrefixEnd(const std::uint8_t* bytes, std::size_t size, std::size_t from) {
   return g_search.load(std::memory_order_relaxed)(bytes, size, from);
+}
+
+std::size_t FindHeaderPrefixEnd(const std::uint8_t* bytes, std::size_t size, std::size_t from) {
+  return g_headerSearch.load(std::memory_order_relaxed)(bytes, size, from);
 }
 
 } // namespace korvane::codec

@@ -14,4 +14,11 @@ namespace korvane::codec {
 // start codes, are passed over at once.
 std::size_t FindPrefixEnd(const std::uint8_t* bytes, std::size_t size, std::size_t from);
 
+// The same, passing over the prefixes of slice_start_codes (01 to AF): the
+// next prefix whose start code is a header's (00 or above AF), or one whose
+// start code byte lies at or past size, not yet known. Most start codes in a
+// coded picture are its slices'; a reader that only cuts pictures apart
+// needs none but the first of them.
+std::size_t FindHeaderPrefixEnd(const std::uint8_t* bytes, std::size_t size, std::size_t from);
+
 } // namespace korvane::codec

@@ -18,7 +18,9 @@ enum class SearchPath : std::uint8_t {
 // Whether this build has the path and this processor (and its system) runs it.
 bool MachineRuns(SearchPath path);
 
-// FindPrefixEnd by the path given, which the machine must run.
+// FindPrefixEnd and FindHeaderPrefixEnd by the path given, which the machine
+// must run.
 std::size_t FindPrefixEndBy(SearchPath path, const std::uint8_t* bytes, std::size_t size, std::size_t from);
+std::size_t FindHeaderPrefixEndBy(SearchPath path, const std::uint8_t* bytes, std::size_t size, std::size_t from);
 
 } // namespace korvane::codec

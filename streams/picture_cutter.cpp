@@ -96,7 +96,12 @@ void PictureCutter::Flush() {
 // Reads every start code that has arrived with enough bytes behind it.
 void PictureCutter::Scan(bool final) {
   while (m_scan < m_fill) {
-    const std::size_t prefixEnd = codec::FindPrefixEnd(m_block.get(), m_fill, m_scan);
+    // Once the picture's body has begun, its slices tell nothing more: the
+    // search passes over them, unless a sequence header's extensions may end
+    // at one.
+    const bool slicesMatter = !m_body || (m_sequenceBegin && !m_sequenceEnd);
+    const std::size_t prefixEnd = slicesMatter ? codec::FindPrefixEnd(m_block.get(), m_fill, m_scan)
+                                               : codec::FindHeaderPrefixEnd(m_block.get(), m_fill, m_scan);
     if (prefixEnd >= m_fill) {
       m_scan = std::max<std::size_t>(m_fill, 2);
       return;
