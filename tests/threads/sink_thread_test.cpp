@@ -94,7 +94,7 @@ private:
 Bytes Pattern(std::size_t size, std::uint32_t seed) {
   Bytes bytes(size);
   for (std::size_t i = 0; i < size; ++i)
-    bytes[i] = static_cast<std::uint8_t>((seed * 131 + i * 7) >> 1);
+    bytes[i] = static_cast<std::uint8_t>((std::size_t{seed} * 131 + i * 7) >> 1);
   return bytes;
 }
 
@@ -105,15 +105,15 @@ std::vector<Call> Script(std::size_t largest) {
   std::mt19937 random(11);
   std::vector<Call> calls;
   calls.push_back(Made("begin", Pattern(22, 1), 720, 48000));
-  for (std::uint32_t i = 0; i < 600; ++i) {
+  for (std::int64_t i = 0; i < 600; ++i) {
     std::size_t size = random() % (largest + 64);
     if (i % 97 == 5)
       size = largest * 3; // beyond half the ring: handed to the sink from the caller's thread
     if (i % 3 == 0) {
-      calls.push_back(Made("audio", Pattern(size % 1200, i), 1000 + i, 2160));
+      calls.push_back(Made("audio", Pattern(size % 1200, static_cast<std::uint32_t>(i)), 1000 + i, 2160));
       continue;
     }
-    Call picture = Made("picture", Pattern(size, i), 3600 + i * 3600, i * 3600);
+    Call picture = Made("picture", Pattern(size, static_cast<std::uint32_t>(i)), 3600 + i * 3600, i * 3600);
     picture.codingType = static_cast<std::uint8_t>(1 + i % 3);
     picture.key = i % 12 == 1;
     if (i % 50 == 7)
