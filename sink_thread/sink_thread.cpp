@@ -42,6 +42,7 @@ SinkThread::SinkThread(streams::AccessUnitSink& sink, std::size_t capacity)
 SinkThread::~SinkThread() { Abandon(); }
 
 bool SinkThread::Start() {
+  m_roomEnd = m_capacity;
   try {
     m_ring = AllocatePageAligned(m_capacity);
   } catch (const std::bad_alloc&) {
@@ -193,16 +194,14 @@ void SinkThread::Publish() {
 // Room in the ring up to end (in bytes since the start), once the sink's
 // thread has passed on what lies there.
 void SinkThread::WaitForRoom(std::uint64_t end) {
-  {
-    std::unique_lock guard(m_lock);
-    if (end - m_done <= m_capacity && !m_failure)
-      return;
-  }
+  if (end <= m_roomEnd) // room the sink's thread made already
+    return;
   Publish();
   std::unique_lock guard(m_lock);
   m_callerWaiting = true;
   m_taken.wait(guard, [this, end] { return end - m_done <= m_capacity || m_failure; });
   m_callerWaiting = false;
+  m_roomEnd = m_done + m_capacity;
   guard.unlock();
   RethrowFailure();
 }

@@ -76,8 +76,10 @@ private:
   streams::StreamSet m_streams;
   std::vector<std::uint8_t> m_sequenceHeader;
 
-  // The caller's: where the next record goes, in bytes since the start.
+  // The caller's: where the next record goes, in bytes since the start, and
+  // how far the ring had room when the caller last asked the sink's thread.
   std::uint64_t m_written = 0;
+  std::uint64_t m_roomEnd = 0;
 
   std::mutex m_lock;
   std::condition_variable m_handedOver; // the sink's thread waits on it
