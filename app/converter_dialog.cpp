@@ -587,10 +587,10 @@ void ConverterDialog::InputEnded(const InputEnd& end) {
     m_findings->InputEnded(end);
 }
 
-// Moves the bar and paints it at once: a conversion runs inside a command
-// handler, so a repaint left to the event loop could come late.
 unsigned ConverterDialog::CoresForRun() const { return std::max(1u, std::thread::hardware_concurrency()); }
 
+// Moves the bar and paints it at once: a conversion runs inside a command
+// handler, so a repaint left to the event loop could come late.
 void ConverterDialog::SetProgress(int position) {
   m_controls.progress->setValue(position);
   m_controls.progress->repaint();
