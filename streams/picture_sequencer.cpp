@@ -59,8 +59,8 @@ void PictureSequencer::Cut(const CutPicture& cut) {
   }
   // A group's first picture without a time stamp is placed from the end of
   // the group before, which is known only when that group was seen from its
-  // start; else it waits for the next picture.
-  if (!cut.pts && cut.groupOfPictures && !m_groupSeenWhole && !cut.afterLoss) {
+  // start and lost none of its pictures; else it waits for the next picture.
+  if (!cut.pts && cut.groupOfPictures && (!m_groupSeenWhole || m_lossInGroup) && !cut.afterLoss) {
     m_held.emplace();
     m_held->cut = cut;
     m_held->bytes.assign(cut.bytes.begin(), cut.bytes.end());
@@ -159,9 +159,15 @@ std::optional<std::int64_t> PictureSequencer::PresentationTime(const CutPicture&
 }
 
 bool PictureSequencer::Start(const CutPicture& cut, std::int64_t pts) {
-  if (cut.header.codingType != codec::kPictureTypeI || cut.sequenceHeader.empty())
+  if (cut.header.codingType != codec::kPictureTypeI)
     return false;
-  const std::optional<codec::VideoFormat> format = FormatOf(cut.sequenceHeader);
+  // The output starts at an I-picture behind a sequence header; after lost
+  // bytes it starts again at the next I-picture, which the sequence header
+  // kept from the start describes where the picture has none of its own.
+  if (cut.sequenceHeader.empty() && !m_everStarted)
+    return false;
+  const std::optional<codec::VideoFormat> format =
+      FormatOf(cut.sequenceHeader.empty() ? std::span<const std::uint8_t>(m_sequenceHeader) : cut.sequenceHeader);
   if (!format)
     return false;
   const auto& group = cut.groupOfPictures;
@@ -171,7 +177,8 @@ bool PictureSequencer::Start(const CutPicture& cut, std::int64_t pts) {
   m_firstDts = firstShown - Frames(1);
   m_restartShown = firstShown;
   m_anchorBeforePts.reset();
-  m_sequenceHeader.assign(cut.sequenceHeader.begin(), cut.sequenceHeader.end());
+  if (!cut.sequenceHeader.empty())
+    m_sequenceHeader.assign(cut.sequenceHeader.begin(), cut.sequenceHeader.end());
   m_started = true;
   m_restartAfterLoss = m_everStarted;
   m_everStarted = true;

@@ -3,6 +3,7 @@
 #include <optional>
 #include <vector>
 
+#include "mending/clock_jump_rule.h"
 #include "streams/picture_sequencer.h"
 #include "support/elementary_builder.h"
 
@@ -195,6 +196,70 @@ TEST(PictureSequencerTest, StartsCleanAgainAfterLostBytes) {
                                {5, 2}},
                               recorder);
   EXPECT_EQ(References(taken), (std::vector<std::uint16_t>{2, 5, 2, 5}));
+}
+
+// After lost bytes, as a mending run sees them (a clock-jump rule judges the
+// time stamps), on recordings whose sequence header does not stand in front
+// of every group.
+class MendingSequence {
+public:
+  struct Cut {
+    std::uint16_t reference;
+    std::uint8_t type;
+    bool group = false;    // a GOP header in front of it
+    bool sequence = false; // and a sequence header in front of that
+    std::optional<std::int64_t> pts = std::nullopt;
+    bool afterLoss = false;
+  };
+
+  std::vector<Taken> Run(const std::vector<Cut>& cuts) {
+    PictureSequencer sequencer(m_recorder, &m_clock, &m_mends);
+    const Bytes header = test::Concat({test::SequenceHeaderCode(), test::SequenceExtensionCode()});
+    for (const Cut& input : cuts) {
+      const Bytes bytes = test::CodedPicture(input.reference, input.type, input.group, false);
+      CutPicture cut;
+      cut.bytes = bytes;
+      if (input.sequence)
+        cut.sequenceHeader = header;
+      if (input.group)
+        cut.groupOfPictures = codec::GroupOfPicturesHeader{false, false};
+      cut.header = {input.reference, input.type};
+      cut.pts = input.pts;
+      cut.afterLoss = input.afterLoss;
+      sequencer.Cut(cut);
+    }
+    return m_recorder.taken;
+  }
+
+private:
+  class Discard final : public mending::MendListener {
+    void Mended(const mending::Mend&) override {}
+  };
+  QueueRecorder m_recorder;
+  Discard m_mends;
+  mending::ClockJumpRule m_clock{m_mends};
+};
+
+// Lost bytes in a group: the next group's I-picture, without a time stamp
+// of its own, is placed from the B-picture behind it (its leading B-pictures
+// go, they refer to the pictures lost), and the output starts again there,
+// behind a sequence header or not; the group's P-picture follows it.
+TEST(PictureSequencerTest, AfterLostBytesStartsAgainAtTheNextGroupAndPlacesItsFirstPictureFromTheNext) {
+  for (const bool sequence : {true, false}) {
+    MendingSequence run;
+    const auto taken = run.Run({{2, 1, true, true, 100000},
+                                {5, 2, false, false, 100000 + 3 * kFrame},
+                                {8, 2, false, false, std::nullopt, true}, // after lost packets
+                                {6, 3, false, false, 100000 + 4 * kFrame},
+                                {2, 1, true, sequence}, // no time stamp of its own
+                                {0, 3, false, false, 100000 + 10 * kFrame},
+                                {1, 3, false, false, 100000 + 11 * kFrame},
+                                {5, 2, false, false, 100000 + 15 * kFrame}});
+    ASSERT_EQ(References(taken), (std::vector<std::uint16_t>{2, 5, 2, 5})) << "sequence header: " << sequence;
+    EXPECT_EQ(taken[2].pts, 100000 + 12 * kFrame);
+    EXPECT_TRUE(taken[2].key);
+    EXPECT_EQ(taken[3].pts, 100000 + 15 * kFrame);
+  }
 }
 
 } // namespace
