@@ -55,8 +55,10 @@ void AudioFrameCutter::HeaderComplete() {
   const auto header = codec::ParseAudioFrameHeader(frame.bytes.data(), frame.have);
   // One broken header between good frames is a frame that lost its header;
   // a second one right behind it says the stream is out of step, and the
-  // syncword is searched for again.
-  if (!Fits(header) && m_mend && m_inStep && m_lastHeader && !m_brokenBefore) {
+  // syncword is searched for again. So does one before the stream has a time
+  // again after lost bytes: the frames found since may end where the bytes
+  // lost left off, and the next time stamp's frame lies somewhere behind.
+  if (!Fits(header) && m_mend && m_inStep && m_lastHeader && !m_brokenBefore && m_basePts) {
     frame.header = *m_lastHeader;
     frame.length = m_lastHeader->frameLength;
     frame.stamp.reset();
@@ -69,8 +71,11 @@ void AudioFrameCutter::HeaderComplete() {
     return;
   }
   if (!Fits(header)) {
-    // No frame here: go on looking from the next byte that may begin a syncword.
+    // No frame here: go on looking from the next byte that may begin a
+    // syncword. Frames held since lost bytes are not right in front of the
+    // next PTS's any more.
     m_inStep = false;
+    m_heldCount = 0;
     m_haveCandidate = false;
     std::uint8_t* end = frame.bytes.data() + frame.have;
     std::uint8_t* next = std::find(frame.bytes.data() + 1, end, kSyncByte);
@@ -133,29 +138,66 @@ void AudioFrameCutter::Emit(const Frame& frame) {
   if (frame.stamp) {
     m_basePts = frame.stamp;
     m_samplesSinceBase = 0;
+    if (m_heldCount > 0)
+      PlaceHeld(*frame.stamp);
+    m_holding = false;
   }
   if (!m_basePts) {
     ++m_untimed; // no PTS to place it by
+    if (m_holding)
+      Hold(frame);
     return;
   }
   m_untimed = 0;
-  const std::uint32_t rate = frame.header.sampleRate;
+  Pass(frame, *m_basePts + SamplesToTicks(m_samplesSinceBase, frame.header.sampleRate));
+  m_samplesSinceBase += frame.header.samplesPerFrame;
+}
+
+void AudioFrameCutter::Pass(const Frame& frame, std::int64_t pts) {
   AudioFrame unit;
   unit.bytes = {frame.bytes.data(), frame.length};
-  unit.pts = *m_basePts + SamplesToTicks(m_samplesSinceBase, rate);
+  unit.pts = pts;
   // A PTS that steps back (a damaged or restarted clock) would make the
   // outputs' audio run backwards: the frame follows the one before instead.
   if (m_lastPts && unit.pts <= *m_lastPts)
     unit.pts = *m_lastPts + 1;
   m_lastPts = unit.pts;
-  unit.duration = SamplesToTicks(frame.header.samplesPerFrame, rate);
+  unit.duration = SamplesToTicks(frame.header.samplesPerFrame, frame.header.sampleRate);
   m_lastDuration = unit.duration;
   m_lastHeader = frame.header;
   m_brokenBefore = false;
-  m_samplesSinceBase += frame.header.samplesPerFrame;
   if (!m_first)
     m_first = frame.header;
   m_queue.TakeAudioFrame(unit, frame.header);
+}
+
+// A whole frame found after lost bytes, before a PTS to place it by. Only the
+// latest ones are kept: those right in front of the PTS to come.
+void AudioFrameCutter::Hold(const Frame& frame) {
+  if (!m_held)
+    m_held = std::make_unique<std::array<Frame, kHeldFrames>>();
+  if (m_heldCount == kHeldFrames) {
+    std::move(m_held->begin() + 1, m_held->end(), m_held->begin());
+    --m_heldCount;
+  }
+  (*m_held)[m_heldCount++] = frame;
+}
+
+// The frames held lie right in front of the one the PTS places, one frame's
+// duration after another: each goes where it ends at the next one's start.
+// Those that would overlap the frames handed on before the loss are left out.
+void AudioFrameCutter::PlaceHeld(std::int64_t stampedPts) {
+  std::uint64_t samplesAfter = 0;
+  std::array<std::int64_t, kHeldFrames> starts{};
+  for (std::size_t i = m_heldCount; i-- > 0;) {
+    const codec::AudioFrameHeader& header = (*m_held)[i].header;
+    samplesAfter += header.samplesPerFrame;
+    starts[i] = stampedPts - SamplesToTicks(samplesAfter, header.sampleRate);
+  }
+  for (std::size_t i = 0; i < m_heldCount; ++i)
+    if (!m_lastPts || starts[i] > *m_lastPts)
+      Pass((*m_held)[i], starts[i]);
+  m_heldCount = 0;
 }
 
 std::optional<std::int64_t> AudioFrameCutter::EndOfFrames() const {
@@ -167,11 +209,14 @@ std::optional<std::int64_t> AudioFrameCutter::EndOfFrames() const {
 }
 
 void AudioFrameCutter::Break() {
-  // The frames begun took their time, whether their bytes went or not.
+  // The frames begun took their time, whether their bytes went or not; so did
+  // those held, which cannot be placed now that bytes behind them are lost.
   m_untimed += (m_haveCandidate ? 1u : 0u) + (m_current.have > 0 ? 1u : 0u);
   LoseStep();
   m_basePts.reset();
   m_brokenFrame = false;
+  m_heldCount = 0;
+  m_holding = m_mend != nullptr;
 }
 
 void AudioFrameCutter::LoseStep() {

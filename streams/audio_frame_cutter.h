@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 #include "codec/audio_header.h"
@@ -43,12 +44,16 @@ public:
   // Mending: a frame whose header fails where the stream is in step takes the
   // length of the frame before and goes, its time kept for the frames after
   // it, and the listener hears of it; after lost bytes (Break) no frame is
-  // timed until the next PTS.
+  // timed until the next PTS, and the whole frames found before it (a few)
+  // are held and placed back from it, frame by frame, when it comes.
   void Mend(mending::MendListener& listener) { m_mend = &listener; }
   void Break();
 
   // Longer frames than the ISO/IEC 11172-3 and 13818-3 ones do not occur.
   static constexpr std::size_t kMaxFrameBytes = 4096;
+  // Frames held after lost bytes until the next PTS: a PES packet's worth
+  // and more (a PTS comes at least every 0.7 s, most often every few frames).
+  static constexpr std::size_t kHeldFrames = 8;
 
 private:
   struct Frame {
@@ -65,6 +70,9 @@ private:
   bool Fits(const std::optional<codec::AudioFrameHeader>& header) const;
   void FrameComplete();
   void Emit(const Frame& frame);
+  void Hold(const Frame& frame);
+  void PlaceHeld(std::int64_t stampedPts);
+  void Pass(const Frame& frame, std::int64_t pts);
 
   AudioFrameQueue& m_queue;
   Frame m_current;
@@ -83,6 +91,10 @@ private:
   std::uint64_t m_untimed = 0;           // frames since then that had no time to go by (after a Break)
   std::int64_t m_lastDuration = 0;
   std::optional<codec::AudioFrameHeader> m_lastHeader;
+
+  bool m_holding = false; // after lost bytes, until the next PTS (mending)
+  std::unique_ptr<std::array<Frame, kHeldFrames>> m_held;
+  std::size_t m_heldCount = 0;
 };
 
 } // namespace korvane::streams

@@ -147,5 +147,63 @@ TEST(AudioFrameCutterTest, MendingPassesOneBrokenHeaderOverAndFindsAStreamOutOfS
   }
 }
 
+// Mending, after lost bytes: the whole frames found before the next PTS are
+// held and placed back from it, each one frame's duration before the next;
+// not when the stream fell out of step again between them and the PTS, nor
+// when more bytes were lost, nor those that would lie over the frames handed
+// on before the loss (frame 7's PTS right behind frame 2's end puts 4 and 5
+// over 1 and 2).
+TEST(AudioFrameCutterTest, MendingPlacesTheFramesFoundAfterLostBytesBackFromTheNextTimeStamp) {
+  const Bytes frame3 = Mp2Frame(3);
+  const Bytes partOf3(frame3.begin() + 300, frame3.end()); // the loss ended inside frame 3
+  struct Case {
+    const char* what;
+    std::vector<Bytes> afterBreak; // fed after the break, before the PTS; an empty piece: another break
+    std::int64_t stamp;            // of the PES packet that frame 7 begins
+    std::vector<int> placed;       // the frames handed on after the break, by their content
+  };
+  const std::vector<Case> cases = {
+      {"the frames before the PTS", {partOf3, Mp2Frame(4), Mp2Frame(5), Mp2Frame(6)}, 30000, {4, 5, 6, 7}},
+      {"out of step before the PTS", {partOf3, Mp2Frame(4), Mp2Frame(5), partOf3, Mp2Frame(6)}, 30000, {6, 7}},
+      {"lost again before the PTS", {partOf3, Mp2Frame(4), Mp2Frame(5), {}, Mp2Frame(6)}, 30000, {6, 7}},
+      {"over the frames before the loss",
+       {partOf3, Mp2Frame(4), Mp2Frame(5), Mp2Frame(6)},
+       9000 + 3 * kMp2FrameTicks,
+       {6, 7}},
+  };
+  for (const Case& c : cases) {
+    FrameRecorder recorder;
+    MendLog log;
+    AudioFrameCutter cutter(recorder);
+    cutter.Mend(log);
+    cutter.Mark(9000);
+    const Bytes before = Concat({Mp2Frame(1), Mp2Frame(2)});
+    cutter.Feed(before.data(), before.size());
+    cutter.Break();
+    for (const Bytes& piece : c.afterBreak) {
+      if (piece.empty())
+        cutter.Break();
+      else
+        cutter.Feed(piece.data(), piece.size());
+    }
+    cutter.Mark(c.stamp);
+    const Bytes after = Concat({Mp2Frame(7), Mp2Frame(8), Mp2Frame(9)});
+    cutter.Feed(after.data(), after.size());
+    std::vector<int> placed;
+    std::vector<std::int64_t> times;
+    for (std::size_t i = 2; i < recorder.frames.size(); ++i) {
+      for (int content = 3; content <= 9; ++content)
+        if (recorder.frames[i].bytes == Mp2Frame(static_cast<std::uint8_t>(content)))
+          placed.push_back(content);
+      times.push_back(recorder.frames[i].pts);
+    }
+    ASSERT_GE(placed.size(), c.placed.size()) << c.what;
+    placed.resize(c.placed.size());
+    EXPECT_EQ(placed, c.placed) << c.what;
+    for (std::size_t i = 0; i < c.placed.size(); ++i)
+      EXPECT_EQ(times[i], c.stamp - (7 - c.placed[i]) * kMp2FrameTicks) << c.what << ", frame " << c.placed[i];
+  }
+}
+
 } // namespace
 } // namespace korvane::streams
