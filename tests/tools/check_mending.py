@@ -1,6 +1,8 @@
 """One row of the mending table: a recording with one kind of planted damage (planted_damage.py),
 converted by korvane-cli into one mending output and checked frame by frame (frame_sync.py): every
-frame that survived is at its source time within half a frame in both streams, the result line
+frame that survived is at its source time within half a frame in both streams, every source frame
+is in the output once unless the record says the damage took it or put it at risk (the pictures
+after a loss or a new stream up to the next group, the audio frames of a packet cut short), the result line
 names what the record says was planted, and the counts of `--info --json` equal the record's: the
 packets lost per stream, the damaged bytes skipped and where, the packets recorded twice, the clock
 jumps.
@@ -163,7 +165,7 @@ def main() -> int:
     truth = json.loads(args.truth.read_text())
     report = frame_sync.check_file(truth, target, None,
                                    float(delay.group(1)) if delay else 0.0, None,
-                                   frame_sync.lost_from_record(record), [], True)
+                                   frame_sync.lost_from_record(record), ["present", "no-duplicates"], True)
     failures = ([] if report.ok else [str(f) for f in report.failures]) + report_failures(line, record) + \
         info_failures(args.cli, args.recording, record) + duration_failures(line, truth)
     if args.output == "dvd":

@@ -28,7 +28,9 @@ The record (JSON):
   at_risk                    per stream, runs of source frames whose bytes are all there but that a reader
                              may still not keep: those touching a damaged or duplicated packet, pictures
                              that refer to a lost one (to the next I-picture and the B-pictures that lead
-                             its group), audio frames whose PES header was lost
+                             its group), audio frames whose PES header was lost; where a stream starts
+                             again (a channel change: new counters) the frames of its first packet and the
+                             pictures after it up to the next group
   lost_time                  per stream, the lost runs with their source times: first, last, start, end
   seconds_lost               per stream, the duration of the frames lost
 """
@@ -73,6 +75,7 @@ class Planting:
         self.events: list[dict] = []
         self.junk: dict[int, bytes] = {}            # id(packet) -> bytes in front of it
         self.touched: set[int] = set()              # id() of packets damaged in place or recorded twice
+        self.breaks: set[int] = set()               # id() of packets where a stream starts again (new counters)
         self.changed: list[tuple[str, int, int]] = []   # (stream, from, to) of source bytes changed
         self.clock: dict = {}
         self.frames = {"video": truth["video"]["pictures"], "audio": truth["audio"]["frames"]}
@@ -196,6 +199,8 @@ def channel_change(job: Planting) -> None:
     counters = {pva.STREAM_VIDEO: 0, pva.STREAM_AUDIO: 0}
     for packet in job.packets[first:]:
         if packet.stream_id in counters:
+            if counters[packet.stream_id] == 0:
+                job.breaks.add(id(packet))
             packet.header = packet.header[:3] + bytes([counters[packet.stream_id] & 0xFF]) + packet.header[4:]
             counters[packet.stream_id] += 1
     _move_clock(job, first, origin - stamp, "channel change")
@@ -315,24 +320,31 @@ def _frames_in(job: Planting, stream: str, begin: int, end: int) -> range:
     return range(job.frame_at(stream, begin), job.frame_at(stream, end - 1) + 1)
 
 
+def _to_next_group(pictures: list[dict], index: int) -> set[int]:
+    """The pictures after picture index in coded order up to the next I-picture, and the
+    B-pictures that lead that I-picture's group (shown before it)."""
+    result: set[int] = set()
+    following = index + 1
+    while following < len(pictures) and pictures[following]["type"] != "I":
+        result.add(following)
+        following += 1
+    if following < len(pictures):
+        i_time = pictures[following]["time"]
+        leading = following + 1
+        while leading < len(pictures) and pictures[leading]["type"] == "B" and pictures[leading]["time"] < i_time:
+            result.add(leading)
+            leading += 1
+    return result
+
+
 def _dependents(pictures: list[dict], lost: set[int]) -> set[int]:
     """Pictures that refer, directly or through others, to a lost anchor picture: those after
     it in coded order up to the next I-picture, and the B-pictures that lead that I-picture's
-    group (shown before it)."""
+    group."""
     result: set[int] = set()
     for index in sorted(lost):
-        if pictures[index]["type"] == "B":
-            continue
-        following = index + 1
-        while following < len(pictures) and pictures[following]["type"] != "I":
-            result.add(following)
-            following += 1
-        if following < len(pictures):
-            i_time = pictures[following]["time"]
-            leading = following + 1
-            while leading < len(pictures) and pictures[leading]["type"] == "B" and pictures[leading]["time"] < i_time:
-                result.add(leading)
-                leading += 1
+        if pictures[index]["type"] != "B":
+            result |= _to_next_group(pictures, index)
     return result - lost
 
 
@@ -388,6 +400,15 @@ def _record(job: Planting, recording: bytes, offsets: dict[int, int]) -> dict:
     for packet in hurt + [p for p in job.packets if id(p) in job.touched]:
         risk[STREAM_NAMES[packet.stream_id]].update(_frames_in(job, STREAM_NAMES[packet.stream_id], *packet.span))
     risk["video"] |= _dependents(job.frames["video"], lost["video"])
+    for packet in job.packets:
+        if id(packet) in job.breaks:
+            stream = STREAM_NAMES[packet.stream_id]
+            frames = _frames_in(job, stream, *packet.span)
+            risk[stream].update(frames)
+            if stream == "video" and frames:
+                # A reader cannot tell a new stream from lost packets: it starts again at the
+                # next I-picture, as after a loss.
+                risk["video"] |= _to_next_group(job.frames["video"], frames[-1])
     headless = {p.pes for p in job.packets if p.pes is not None and p.piece == 0 and (p.dropped or id(p) in hurt_ids)}
     for packet in job.packets:
         if packet.pes in headless:
