@@ -107,6 +107,18 @@ public:
   std::vector<mending::Mend> mends;
 };
 
+// A cutter that mends, with what it hands on and what it tells, its first
+// PES packet's time 9000.
+struct MendingCutter {
+  MendingCutter() {
+    cutter.Mend(log);
+    cutter.Mark(9000);
+  }
+  FrameRecorder recorder;
+  MendLog log;
+  AudioFrameCutter cutter{recorder};
+};
+
 // Mending passes one broken header over by the length of the frame before; a
 // stream that is out of step (bytes dropped in front of the cutter's back)
 // breaks every header after, and the cutter must search the syncword again
@@ -130,11 +142,8 @@ TEST(AudioFrameCutterTest, MendingPassesOneBrokenHeaderOverAndFindsAStreamOutOfS
        5, 1, Mp2Frame(7)},
   };
   for (const Case& c : cases) {
-    FrameRecorder recorder;
-    MendLog log;
-    AudioFrameCutter cutter(recorder);
-    cutter.Mend(log);
-    cutter.Mark(9000);
+    MendingCutter mending;
+    auto& [recorder, log, cutter] = mending;
     cutter.Feed(c.stream.data(), c.stream.size());
     const Bytes tail = Mp2Frame(8); // the next header lets the last frame go
     cutter.Feed(tail.data(), 4);
@@ -172,11 +181,8 @@ TEST(AudioFrameCutterTest, MendingPlacesTheFramesFoundAfterLostBytesBackFromTheN
        {6, 7}},
   };
   for (const Case& c : cases) {
-    FrameRecorder recorder;
-    MendLog log;
-    AudioFrameCutter cutter(recorder);
-    cutter.Mend(log);
-    cutter.Mark(9000);
+    MendingCutter mending;
+    auto& [recorder, log, cutter] = mending;
     const Bytes before = Concat({Mp2Frame(1), Mp2Frame(2)});
     cutter.Feed(before.data(), before.size());
     cutter.Break();
