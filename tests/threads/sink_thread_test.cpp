@@ -261,7 +261,7 @@ public:
   std::vector<std::string> events; // open, close, remove, end, and "unit" once for a run of units
   std::size_t unitsOnRunThread = 0;
   std::size_t unitsElsewhere = 0;
-  bool readAhead = false; // the input read on a thread of its own when the first unit came
+  bool readAhead = false; // the input read on a thread of its own while the first units came
 
 private:
   void Begin(const streams::StreamSet&) override { Unit(); }
@@ -274,7 +274,9 @@ private:
     if (std::this_thread::get_id() != m_runThread)
       std::this_thread::sleep_for(std::chrono::microseconds(100));
     const std::lock_guard guard(m_lock);
-    if (unitsOnRunThread + unitsElsewhere == 0)
+    // The reading thread ends with the file: looked for while the first
+    // units come, it is there if the run reads ahead at all.
+    if (unitsOnRunThread + unitsElsewhere < 100 && !readAhead)
       readAhead = test::HasThreadNamed("korvane-read");
     ++(std::this_thread::get_id() == m_runThread ? unitsOnRunThread : unitsElsewhere);
     if (events.empty() || events.back() != "unit")
