@@ -16,9 +16,7 @@
 #include <QShortcut>
 #include <QTimer>
 #include <QUrl>
-#include <algorithm>
 #include <cstring>
-#include <thread>
 
 #include "app/facts_reader.h"
 #include "app/help_text.h"
@@ -29,6 +27,7 @@
 #include "outputs/output_run.h"
 #include "platform/file.h"
 #include "platform/replacing_output.h"
+#include "platform/usable_cores.h"
 #include "runs/conversion_run.h"
 
 namespace korvane::app {
@@ -587,7 +586,7 @@ void ConverterDialog::InputEnded(const InputEnd& end) {
     m_findings->InputEnded(end);
 }
 
-unsigned ConverterDialog::CoresForRun() const { return std::max(1u, std::thread::hardware_concurrency()); }
+unsigned ConverterDialog::CoresForRun() const { return UsableCores(); }
 
 // Moves the bar and paints it at once: a conversion runs inside a command
 // handler, so a repaint left to the event loop could come late.

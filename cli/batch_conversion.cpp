@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <optional>
-#include <thread>
 
 #include "cli/batch_progress.h"
 #include "cli/input_conversion.h"
 #include "cli/interrupt.h"
 #include "cli/ordered_workers.h"
 #include "cli/recording_findings.h"
+#include "platform/usable_cores.h"
 
 namespace korvane::cli {
 namespace {
@@ -38,7 +38,7 @@ BatchTally ConvertBatch(const std::vector<PlannedInput>& plan, unsigned jobs, Co
   // A conversion keeps more than one core busy: its own, and part of another
   // with its writing thread. Where the batch alone fills the cores, each
   // converter writes on its own thread: the hand-over only costs time there.
-  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  const unsigned cores = UsableCores();
   const IoThreads ioThreads = atOnce && jobs * 2 > cores ? IoThreads::None : IoThreads::Allowed;
   const unsigned coresForRun = atOnce ? std::max(1u, cores / jobs) : cores;
   std::optional<BatchProgress> progress;
