@@ -27,7 +27,7 @@ void AudioGapFiller::TakeAudioFrame(const streams::AudioFrame& frame, const code
   if (!rebase) {
     const std::int64_t expected = EndOfFrames(0);
     const std::int64_t off = frame.pts - expected;
-    const std::int64_t half = SamplesToTicks(samples, m_sampleRate) / 2;
+    const std::int64_t half = frame.duration / 2;
     if (off < -half && off >= -kMaxFilledTicks) {
       m_listener.Mended(
           {mending::Mend::Kind::AudioLeftOut, mending::MendStream::Audio, 0, frame.pts, frame.duration, 1});
@@ -40,7 +40,7 @@ void AudioGapFiller::TakeAudioFrame(const streams::AudioFrame& frame, const code
     }
     if (off >= -kMaxFilledTicks && off <= kMaxFilledTicks) {
       streams::AudioFrame placed = frame;
-      placed.pts = EndOfFrames(0);
+      placed.pts = off > half ? EndOfFrames(0) : expected; // after the silence filled in, or where it was expected
       Pass(placed, header);
       return;
     }
