@@ -284,7 +284,7 @@ Searches Widest() {
   for (const SearchPath path : {SearchPath::Avx512Bw, SearchPath::Avx2, SearchPath::Sse2})
     if (MachineRuns(path))
       return SearchesOf(path);
-  return {FindByBlocks, FindHeaderByBlocks};
+  return SearchesOf(SearchPath::Plain);
 }
 
 } // namespace

@@ -56,10 +56,6 @@ bool SinkThread::Start() {
 }
 
 void SinkThread::Begin(const streams::StreamSet& streams) {
-  if (!m_thread.joinable()) {
-    m_sink.Begin(streams);
-    return;
-  }
   m_streams = streams;
   if (m_streams.video) {
     m_sequenceHeader.assign(streams.video->sequenceHeader.begin(), streams.video->sequenceHeader.end());
@@ -71,10 +67,6 @@ void SinkThread::Begin(const streams::StreamSet& streams) {
 }
 
 void SinkThread::WritePicture(const streams::Picture& picture) {
-  if (!m_thread.joinable()) {
-    m_sink.WritePicture(picture);
-    return;
-  }
   Record record;
   record.kind = Kind::Picture;
   record.codingType = picture.codingType;
@@ -87,10 +79,6 @@ void SinkThread::WritePicture(const streams::Picture& picture) {
 }
 
 void SinkThread::WriteAudioFrame(const streams::AudioFrame& frame) {
-  if (!m_thread.joinable()) {
-    m_sink.WriteAudioFrame(frame);
-    return;
-  }
   Record record;
   record.kind = Kind::AudioFrame;
   record.pts = frame.pts;
@@ -99,10 +87,6 @@ void SinkThread::WriteAudioFrame(const streams::AudioFrame& frame) {
 }
 
 void SinkThread::PartBegins(std::int64_t shownPts) {
-  if (!m_thread.joinable()) {
-    m_sink.PartBegins(shownPts);
-    return;
-  }
   Record record;
   record.kind = Kind::PartBegins;
   record.pts = shownPts;
@@ -143,9 +127,14 @@ void SinkThread::Join() noexcept {
 }
 
 // On the caller's thread: the record and the unit's bytes behind it, where
-// the ring has room for both in one piece.
+// the ring has room for both in one piece; straight to the sink while no
+// thread runs.
 void SinkThread::Hand(Record record, std::span<const std::uint8_t> bytes) {
   record.size = static_cast<std::uint32_t>(bytes.size());
+  if (!m_thread.joinable()) {
+    Pass(record, bytes.data());
+    return;
+  }
   const std::uint64_t length = Aligned(sizeof(Record) + bytes.size());
   if (length > m_capacity / 2) {
     WaitUntilCaughtUp();
