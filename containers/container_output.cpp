@@ -1,5 +1,6 @@
 #include "containers/container_output.h"
 
+#include "containers/mp4_index_room.h"
 #include "containers/read_back_io.h"
 
 #include <algorithm>
@@ -13,6 +14,7 @@ extern "C" {
 #include <libavutil/dict.h>
 #include <libavutil/error.h>
 #include <libavutil/mem.h>
+#include <libavutil/opt.h>
 }
 
 namespace korvane::containers {
@@ -80,7 +82,8 @@ std::optional<FailedFile> ContainerOutput::Open() {
   m_context->flags |= AVFMT_FLAG_CUSTOM_IO;
   m_context->flush_packets = 0; // a write per block, not per packet
   if (m_format == ContainerFormat::Mp4 && m_fastStart) {
-    // faststart opens the output again to read the samples back.
+    // Moving the samples behind the index opens the output again to read
+    // them back.
     m_context->opaque = &m_io;
     m_context->io_open = &OpenReadBack;
     m_context->io_close2 = &CloseReadBack;
@@ -101,15 +104,42 @@ void ContainerOutput::Begin(const streams::StreamSet& streams) {
     AddVideo(*streams.video);
   if (streams.audio)
     AddAudio(*streams.audio);
+  if (m_format == ContainerFormat::Mp4 && m_fastStart && m_recordingBytes != 0) {
+    m_holding = true;
+    m_heldBytes.reserve(Mp4IndexRoom::HeldBytes(m_recordingBytes));
+    if (streams.video)
+      m_heldIndex.AddSetUpData(streams.video->sequenceHeader.size());
+    return;
+  }
+  WriteHeader(0);
+}
+
+// indexRoom: an MP4's room for its index in front of the samples, if any.
+void ContainerOutput::WriteHeader(std::uint64_t indexRoom) {
   AVDictionary* options = nullptr;
   if (m_format == ContainerFormat::Matroska)
     av_dict_set(&options, "write_crc32", "0", 0); // optional elements, and half the muxer's time
-  if (m_format == ContainerFormat::Mp4 && m_fastStart)
+  if (indexRoom != 0)
+    av_dict_set_int(&options, "moov_size", static_cast<std::int64_t>(indexRoom), 0);
+  else if (m_format == ContainerFormat::Mp4 && m_fastStart)
     av_dict_set(&options, "movflags", "+faststart", 0);
   const int written = avformat_write_header(m_context, &options);
   av_dict_free(&options);
   Check(written, "the muxer refused the streams");
   m_headerWritten = true;
+  if (indexRoom != 0) {
+    // ftyp, the room, then a wide box the muxer keeps for a 64-bit mdat
+    // size, and the mdat box's header.
+    constexpr std::int64_t kBoxesAfterRoom = 16;
+    m_indexRoom = indexRoom;
+    m_indexRoomStart = avio_tell(m_context->pb) - static_cast<std::int64_t>(indexRoom) - kBoxesAfterRoom;
+    m_index.emplace();
+    if (m_video)
+      m_index->AddSetUpData(static_cast<std::size_t>(m_video->codecpar->extradata_size));
+    m_placement = IndexPlacement::InRoom;
+  } else if (m_format == ContainerFormat::Mp4 && m_fastStart) {
+    m_placement = IndexPlacement::MovedOut;
+  }
 }
 
 void ContainerOutput::AddVideo(const streams::VideoStream& video) {
@@ -157,12 +187,41 @@ void ContainerOutput::AddAudio(const streams::AudioStream& audio) {
 
 void ContainerOutput::WritePicture(const streams::Picture& picture) {
   if (m_video)
-    Write(m_video, picture.bytes, picture.pts, picture.dts, m_framePeriod, picture.key);
+    Submit(m_video, picture.bytes, picture.pts, picture.dts, m_framePeriod, picture.key);
 }
 
 void ContainerOutput::WriteAudioFrame(const streams::AudioFrame& frame) {
   if (m_audio)
-    Write(m_audio, frame.bytes, frame.pts, frame.pts, frame.duration, true);
+    Submit(m_audio, frame.bytes, frame.pts, frame.pts, frame.duration, true);
+}
+
+void ContainerOutput::Submit(AVStream* stream, std::span<const std::uint8_t> bytes, std::int64_t pts, std::int64_t dts,
+                             std::int64_t duration, bool key) {
+  if (!m_holding) {
+    Write(stream, bytes, pts, dts, duration, key);
+    return;
+  }
+  Hold(stream, bytes, pts, dts, duration, key);
+  if (m_heldIndex.SampleBytes() >= Mp4IndexRoom::HeldBytes(m_recordingBytes))
+    WriteHeld();
+}
+
+// The units are the run's only while they are handed over: held as copies.
+void ContainerOutput::Hold(AVStream* stream, std::span<const std::uint8_t> bytes, std::int64_t pts, std::int64_t dts,
+                           std::int64_t duration, bool key) {
+  m_held.push_back({stream, m_heldBytes.size(), bytes.size(), pts, dts, duration, key});
+  m_heldBytes.insert(m_heldBytes.end(), bytes.begin(), bytes.end());
+  m_heldIndex.Add(stream == m_video ? Mp4IndexSize::Track::Video : Mp4IndexSize::Track::Audio, dts, std::max(pts, dts),
+                  static_cast<std::uint32_t>(bytes.size()), key);
+}
+
+void ContainerOutput::WriteHeld() {
+  m_holding = false;
+  WriteHeader(Mp4IndexRoom::Size(m_heldIndex, m_recordingBytes));
+  for (const HeldSample& held : m_held)
+    Write(held.stream, {m_heldBytes.data() + held.offset, held.size}, held.pts, held.dts, held.duration, held.key);
+  std::vector<HeldSample>().swap(m_held);
+  std::vector<std::uint8_t>().swap(m_heldBytes);
 }
 
 void ContainerOutput::Write(AVStream* stream, std::span<const std::uint8_t> bytes, std::int64_t pts, std::int64_t dts,
@@ -184,6 +243,9 @@ void ContainerOutput::Write(AVStream* stream, std::span<const std::uint8_t> byte
   m_packet->duration = av_rescale_q(duration, kTicks, stream->time_base);
   m_packet->flags = key ? AV_PKT_FLAG_KEY : 0;
   m_latestEnd = std::max(m_latestEnd, pts + duration);
+  if (m_index)
+    m_index->Add(stream == m_video ? Mp4IndexSize::Track::Video : Mp4IndexSize::Track::Audio, m_packet->dts,
+                 m_packet->pts, static_cast<std::uint32_t>(m_packet->size), key);
   Check(av_write_frame(m_context, m_packet), "the muxer refused a packet");
 }
 
@@ -206,6 +268,8 @@ void ContainerOutput::AddChapters() {
     chapter->start = m_partStarts[i];
     chapter->end = i + 1 < m_partStarts.size() ? m_partStarts[i + 1] : std::max(m_latestEnd, m_partStarts[i]);
     const std::string title = "Part " + std::to_string(i + 1);
+    if (m_index)
+      m_index->AddChapter(title.size());
     if (av_dict_set(&chapter->metadata, "title", title.c_str(), 0) < 0 ||
         av_reallocp_array(static_cast<void*>(&m_context->chapters), m_context->nb_chapters + 1, sizeof(AVChapter*)) <
             0) {
@@ -219,8 +283,32 @@ void ContainerOutput::AddChapters() {
 }
 
 void ContainerOutput::End() {
+  if (m_holding)
+    WriteHeld();
   AddChapters();
+  if (m_index) {
+    const auto mdatEnd = static_cast<std::uint64_t>(avio_tell(m_context->pb));
+    m_indexBound = m_index->Bytes(mdatEnd);
+    if (!Mp4IndexRoom::Holds(*m_index, m_indexRoom, mdatEnd))
+      MoveSamplesOutInstead();
+  }
   Check(av_write_trailer(m_context), "the muxer could not finish the file");
+}
+
+// The recording outgrew the room: the muxer is told to write its index at
+// the room's start and move everything from there behind it, as when no
+// room was reserved. The room is made a free box first, so that what moves
+// stays a sequence of boxes.
+void ContainerOutput::MoveSamplesOutInstead() {
+  AVIOContext* const pb = m_context->pb;
+  const std::int64_t end = avio_tell(pb);
+  avio_seek(pb, m_indexRoomStart, SEEK_SET);
+  avio_wb32(pb, static_cast<unsigned>(m_indexRoom));                 // size
+  avio_write(pb, reinterpret_cast<const unsigned char*>("free"), 4); // type
+  avio_seek(pb, end, SEEK_SET);
+  Check(av_opt_set_int(m_context->priv_data, "moov_size", 0, 0), "the muxer kept the index's room");
+  Check(av_opt_set(m_context->priv_data, "movflags", "+faststart", 0), "the muxer cannot move the samples");
+  m_placement = IndexPlacement::MovedOut;
 }
 
 void ContainerOutput::Close() {

@@ -7,6 +7,7 @@
 #include "containers/container_error.h"
 #include "containers/container_format.h"
 #include "containers/descriptor_io.h"
+#include "containers/mp4_index_size.h"
 #include "runs/access_unit_run.h"
 
 struct AVFormatContext;
@@ -24,8 +25,10 @@ namespace korvane::containers {
 // zero is moved up as a whole by the muxer, so audio and video keep their
 // offset. Both tracks carry the default flag, which players look at to pick
 // the tracks to play. An MP4 has its index in front of the samples when
-// fastStart is asked (media servers stream it before it has loaded), at the
-// cost of reading the samples back once and writing them again. Throws
+// fastStart is asked (media servers stream it before it has loaded): in room
+// reserved for it where the recording's size is known (mp4_index_room.h),
+// and otherwise, or where the recording outgrew the room, by reading the
+// samples back once and writing them again behind the index. Throws
 // FileError when the file fails, ContainerError when the muxer refuses.
 class ContainerOutput final : public UnitOutput, private streams::AccessUnitSink {
 public:
@@ -45,6 +48,19 @@ public:
     return m_format == ContainerFormat::Mp4 ? Reading::OnCaller : Reading::Ahead;
   }
   bool WantsSinkThread() const override { return m_io.WritesRegularFile(); }
+  void ExpectInput(std::uint64_t bytes) override { m_recordingBytes = bytes; }
+
+  // How an MP4's index came in front of its samples.
+  enum class IndexPlacement {
+    None,     // not asked, or not an MP4
+    InRoom,   // in the room reserved for it
+    MovedOut, // the samples moved behind it at the end
+  };
+  IndexPlacement Placement() const { return m_placement; }
+  // The room reserved for the index, and the most the index could take as
+  // counted at the end; 0 where no room was reserved.
+  std::uint64_t IndexRoom() const { return m_indexRoom; }
+  std::uint64_t IndexBound() const { return m_indexBound; }
 
 private:
   void Begin(const streams::StreamSet& streams) override;
@@ -56,6 +72,13 @@ private:
   void AddChapters();
   void AddVideo(const streams::VideoStream& video);
   void AddAudio(const streams::AudioStream& audio);
+  void WriteHeader(std::uint64_t indexRoom);
+  void Submit(AVStream* stream, std::span<const std::uint8_t> bytes, std::int64_t pts, std::int64_t dts,
+              std::int64_t duration, bool key);
+  void Hold(AVStream* stream, std::span<const std::uint8_t> bytes, std::int64_t pts, std::int64_t dts,
+            std::int64_t duration, bool key);
+  void WriteHeld();
+  void MoveSamplesOutInstead();
   void Write(AVStream* stream, std::span<const std::uint8_t> bytes, std::int64_t pts, std::int64_t dts,
              std::int64_t duration, bool key);
   void Check(int result, const char* what);
@@ -74,6 +97,26 @@ private:
   bool m_headerWritten = false;
   std::vector<std::int64_t> m_partStarts; // ticks: the chapters of a cut Matroska or MP4
   std::int64_t m_latestEnd = 0;           // of any unit written, ticks
+
+  // An MP4's index in room of its own: the samples held until the room is
+  // sized, and the index's size counted as they are written.
+  struct HeldSample {
+    AVStream* stream;
+    std::size_t offset; // into m_heldBytes
+    std::size_t size;
+    std::int64_t pts, dts, duration;
+    bool key;
+  };
+  std::uint64_t m_recordingBytes = 0; // 0: not known
+  bool m_holding = false;
+  std::vector<std::uint8_t> m_heldBytes;
+  std::vector<HeldSample> m_held;
+  Mp4IndexSize m_heldIndex; // of the held samples, in ticks
+  std::optional<Mp4IndexSize> m_index;
+  std::uint64_t m_indexRoom = 0;
+  std::uint64_t m_indexBound = 0;
+  std::int64_t m_indexRoomStart = 0;
+  IndexPlacement m_placement = IndexPlacement::None;
 };
 
 } // namespace korvane::containers

@@ -66,6 +66,8 @@ RunResult RunAccessUnits(RunHost& host, const RunFile& inputFile, UnitOutput& ou
     result.failedFile = std::move(failed);
     return result;
   }
+  if (input.IsRegular())
+    output.ExpectInput(fileLength);
   ProgressReporter progress(host, fileLength);
   progress.Start();
 
