@@ -220,8 +220,8 @@ void ContainerOutput::WriteHeld() {
   WriteHeader(Mp4IndexRoom::Size(m_heldIndex, m_recordingBytes));
   for (const HeldSample& held : m_held)
     Write(held.stream, {m_heldBytes.data() + held.offset, held.size}, held.pts, held.dts, held.duration, held.key);
-  std::vector<HeldSample>().swap(m_held);
-  std::vector<std::uint8_t>().swap(m_heldBytes);
+  decltype(m_held)().swap(m_held);
+  decltype(m_heldBytes)().swap(m_heldBytes);
 }
 
 void ContainerOutput::Write(AVStream* stream, std::span<const std::uint8_t> bytes, std::int64_t pts, std::int64_t dts,

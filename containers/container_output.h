@@ -8,6 +8,7 @@
 #include "containers/container_format.h"
 #include "containers/descriptor_io.h"
 #include "containers/mp4_index_size.h"
+#include "platform/mapped_allocator.h"
 #include "runs/access_unit_run.h"
 
 struct AVFormatContext;
@@ -109,8 +110,8 @@ private:
   };
   std::uint64_t m_recordingBytes = 0; // 0: not known
   bool m_holding = false;
-  std::vector<std::uint8_t> m_heldBytes;
-  std::vector<HeldSample> m_held;
+  std::vector<std::uint8_t, MappedAllocator<std::uint8_t>> m_heldBytes;
+  std::vector<HeldSample, MappedAllocator<HeldSample>> m_held;
   Mp4IndexSize m_heldIndex; // of the held samples, in ticks
   std::optional<Mp4IndexSize> m_index;
   std::uint64_t m_indexRoom = 0;
