@@ -43,8 +43,8 @@ public:
   streams::AccessUnitSink& Sink() override { return *this; }
   void Close() override;
   void Remove() noexcept override;
-  // Matroska and MPEG-TS keep the run's thread busy muxing; MP4's writing
-  // thread, which also moves the samples behind the index, is busy enough.
+  // Matroska and MPEG-TS keep the run's thread busy muxing; MP4 measured no
+  // faster reading ahead on two cores (on more, the sink thread reads ahead).
   Reading InputReading() const override {
     return m_format == ContainerFormat::Mp4 ? Reading::OnCaller : Reading::Ahead;
   }

@@ -29,9 +29,8 @@ public:
   // Whether the run reads its input ahead on a thread of its own. That pays
   // where the output's own work keeps the run's thread busy while its writing
   // thread leaves the second core room for a third (Matroska, MPEG-TS); where
-  // the run does little per byte (the demux, the program stream) or the
-  // writing thread is heavy (MP4 with its index in front) the hand-over costs
-  // more than it frees. A run that muxes on a thread of its own (below)
+  // the run does little per byte (the demux, the program stream), or as
+  // measured for MP4, the hand-over costs more than it frees. A run that muxes on a thread of its own (below)
   // reads ahead whatever the output says.
   virtual Reading InputReading() const { return Reading::OnCaller; }
   // Asked once the output is open: whether its sink does so much per unit
