@@ -66,7 +66,8 @@ RunResult RunAccessUnits(RunHost& host, const RunFile& inputFile, UnitOutput& ou
     result.failedFile = std::move(failed);
     return result;
   }
-  if (input.IsRegular())
+  // What a cut output keeps of the recording is not known before its end.
+  if (input.IsRegular() && !cuts)
     output.ExpectInput(fileLength);
   ProgressReporter progress(host, fileLength);
   progress.Start();

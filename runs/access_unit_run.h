@@ -39,9 +39,9 @@ public:
   // sink writes regular files: a pipe's reader may never read, and no thread
   // may be left waiting for it when the run ends.
   virtual bool WantsSinkThread() const { return false; }
-  // The recording's size in bytes where it is a regular file, told once the
-  // output is open and before its first unit: an output may size by it what
-  // it reserves in front (an MP4's index).
+  // The recording's size in bytes where it is a regular file and the output
+  // is not cut from it, told once the output is open and before its first
+  // unit: an output may size by it what it reserves in front (an MP4's index).
   virtual void ExpectInput(std::uint64_t /*bytes*/) {}
 };
 

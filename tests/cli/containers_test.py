@@ -4,9 +4,14 @@ nothing to write. What the outputs hold is checked end to end (ctest -L containe
 
 import json
 import subprocess
+import sys
 import unittest
+from pathlib import Path
 
 from cli_support import SAMPLE, CliCase, recording
+
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tools"))
+import check_container  # noqa: E402
 
 SAMPLE_BYTES = SAMPLE.read_bytes()
 MATROSKA = bytes([0x1A, 0x45, 0xDF, 0xA3])   # EBML header
@@ -18,17 +23,8 @@ def is_mp4(data):
 
 
 def top_level_boxes(data):
-    """The types of an MP4's top-level boxes, in file order (ISO/IEC 14496-12)."""
-    boxes, at = [], 0
-    while at + 8 <= len(data):
-        size, kind = int.from_bytes(data[at:at + 4], "big"), data[at + 4:at + 8].decode("latin-1")
-        if size == 1:
-            size = int.from_bytes(data[at + 8:at + 16], "big")
-        boxes.append(kind)
-        if size < 8:
-            break
-        at += size
-    return boxes
+    """The types of an MP4's top-level boxes, in file order."""
+    return [kind for kind, _ in check_container.top_level_boxes(data)]
 
 
 def ffprobe(path, *entries):

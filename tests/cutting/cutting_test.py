@@ -112,6 +112,13 @@ class CutCase(unittest.TestCase):
                                       inserted_audio=damaged)
         self.assertTrue(report.ok, f"{option} into {output}: {report.failures}")
         self.check_chapters(name, output, report)
+        if output == "mp4":
+            # The index in front, and no room kept for it: what a cut keeps of the recording is not
+            # known before its end, and room sized by the whole recording would stay in the file.
+            boxes = check_container.top_level_boxes(name.read_bytes())
+            kinds = [kind for kind, _ in boxes]
+            self.assertLess(kinds.index("moov"), kinds.index("mdat"), boxes)
+            self.assertTrue(all(size <= 8 for kind, size in boxes if kind == "free"), boxes)
         return report
 
     def check_chapters(self, name: Path, output: str, report: cut_check.CutReport):

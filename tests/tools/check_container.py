@@ -36,6 +36,20 @@ TOLERANCE = 0.001   # seconds
 CLOCK_SECONDS = mpeg_ps.PTS_MODULUS / 90000
 
 
+
+def top_level_boxes(data: bytes) -> list[tuple[str, int]]:
+    """An MP4's top-level boxes, type and size, in file order (ISO/IEC 14496-12)."""
+    boxes, at = [], 0
+    while at + 8 <= len(data):
+        size, kind = int.from_bytes(data[at:at + 4], "big"), data[at + 4:at + 8].decode("latin-1")
+        if size == 1:
+            size = int.from_bytes(data[at + 8:at + 16], "big")
+        boxes.append((kind, size))
+        if size < 8:
+            break
+        at += size
+    return boxes
+
 def run(command: list[str]) -> subprocess.CompletedProcess:
     return subprocess.run(command, capture_output=True, text=True, stdin=subprocess.DEVNULL)
 
