@@ -10,7 +10,7 @@ constexpr std::uint64_t kMostHeld = std::uint64_t{4} << 20;
 constexpr std::uint64_t kFreeBoxHeader = 8;
 // The chapters of a cut output are given at the end only: room for the
 // chapter track and a few dozen parts.
-constexpr std::uint64_t kChaptersRoom = 4 * 1024;
+constexpr std::uint64_t kChaptersRoom = std::uint64_t{4} * 1024;
 // The muxer takes the room's size as an int.
 constexpr std::uint64_t kLargestRoom = 0x7FFFFFFF;
 

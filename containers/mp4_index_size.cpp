@@ -22,7 +22,7 @@ constexpr std::uint64_t kWideChunkOffset = 8;     // co64: chunk_offset
 // with tkhd, edts/elst, mdia, mdhd, hdlr, minf, vmhd/smhd, dinf, stsd and the
 // table boxes' own headers, udta with the writing library's name) take under
 // 2 KiB; allowed four times over.
-constexpr std::uint64_t kFixedAllowance = 8 * 1024;
+constexpr std::uint64_t kFixedAllowance = std::uint64_t{8} * 1024;
 // A chapter: its sample in the chapter track's tables (stts, stsz, stsc,
 // stco) and its entry in the chapter list (chpl), besides its title.
 constexpr std::uint64_t kChapterAllowance = 64;

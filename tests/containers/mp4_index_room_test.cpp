@@ -26,6 +26,8 @@ namespace {
 using Placement = ContainerOutput::IndexPlacement;
 
 constexpr std::int64_t kFramePeriod = 3600; // 25 Hz
+// What the count allows for the boxes around the sample tables, and a little.
+constexpr std::uint64_t kAllowance = std::uint64_t{12} * 1024;
 
 struct Shape {
   const char* name;
@@ -206,7 +208,7 @@ TEST_P(Mp4IndexRoomTest, IndexCountedNeverBelowWhatTheMuxerWritesNorFarAbove) {
   EXPECT_EQ(boxes[1].size + boxes[2].size, written.room);
   const std::uint64_t index = boxes[1].size;
   EXPECT_GE(written.bound, index);
-  EXPECT_LE(written.bound, index + 12 * 1024);
+  EXPECT_LE(written.bound, index + kAllowance);
 }
 
 // However the index came in front, and behind, the samples are the same.
@@ -269,7 +271,7 @@ TEST(Mp4IndexRoomSizeTest, RoomSizedFromTheBeginningGrowsWithTheRecording) {
   ASSERT_EQ(written.placement, Placement::InRoom);
   const std::uint64_t index = BoxSize(TopLevelBoxes(dir.File("long.mp4")), "moov");
   EXPECT_GT(written.room, index * 13 / 10);
-  EXPECT_LT(written.room, index * 17 / 10 + 12 * 1024);
+  EXPECT_LT(written.room, index * 17 / 10 + kAllowance);
 }
 
 } // namespace
