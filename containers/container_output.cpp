@@ -107,8 +107,7 @@ void ContainerOutput::Begin(const streams::StreamSet& streams) {
   if (m_format == ContainerFormat::Mp4 && m_fastStart && m_recordingBytes != 0) {
     m_holding = true;
     m_heldBytes.reserve(Mp4IndexRoom::HeldBytes(m_recordingBytes));
-    if (streams.video)
-      m_heldIndex.AddSetUpData(streams.video->sequenceHeader.size());
+    m_heldIndex = EmptyIndex();
     return;
   }
   WriteHeader(0);
@@ -126,20 +125,29 @@ void ContainerOutput::WriteHeader(std::uint64_t indexRoom) {
   const int written = avformat_write_header(m_context, &options);
   av_dict_free(&options);
   Check(written, "the muxer refused the streams");
-  m_headerWritten = true;
   if (indexRoom != 0) {
     // ftyp, the room, then a wide box the muxer keeps for a 64-bit mdat
     // size, and the mdat box's header.
     constexpr std::int64_t kBoxesAfterRoom = 16;
     m_indexRoom = indexRoom;
     m_indexRoomStart = avio_tell(m_context->pb) - static_cast<std::int64_t>(indexRoom) - kBoxesAfterRoom;
-    m_index.emplace();
-    if (m_video)
-      m_index->AddSetUpData(static_cast<std::size_t>(m_video->codecpar->extradata_size));
+    m_index = EmptyIndex();
     m_placement = IndexPlacement::InRoom;
   } else if (m_format == ContainerFormat::Mp4 && m_fastStart) {
     m_placement = IndexPlacement::MovedOut;
   }
+}
+
+// The index of no sample yet, with the streams' codec set-up data.
+Mp4IndexSize ContainerOutput::EmptyIndex() const {
+  Mp4IndexSize index;
+  if (m_video)
+    index.AddSetUpData(static_cast<std::size_t>(m_video->codecpar->extradata_size));
+  return index;
+}
+
+Mp4IndexSize::Track ContainerOutput::TrackOf(const AVStream* stream) const {
+  return stream == m_video ? Mp4IndexSize::Track::Video : Mp4IndexSize::Track::Audio;
 }
 
 void ContainerOutput::AddVideo(const streams::VideoStream& video) {
@@ -211,8 +219,7 @@ void ContainerOutput::Hold(AVStream* stream, std::span<const std::uint8_t> bytes
                            std::int64_t duration, bool key) {
   m_held.push_back({stream, m_heldBytes.size(), bytes.size(), pts, dts, duration, key});
   m_heldBytes.insert(m_heldBytes.end(), bytes.begin(), bytes.end());
-  m_heldIndex.Add(stream == m_video ? Mp4IndexSize::Track::Video : Mp4IndexSize::Track::Audio, dts, std::max(pts, dts),
-                  static_cast<std::uint32_t>(bytes.size()), key);
+  m_heldIndex.Add(TrackOf(stream), dts, std::max(pts, dts), static_cast<std::uint32_t>(bytes.size()), key);
 }
 
 void ContainerOutput::WriteHeld() {
@@ -244,8 +251,7 @@ void ContainerOutput::Write(AVStream* stream, std::span<const std::uint8_t> byte
   m_packet->flags = key ? AV_PKT_FLAG_KEY : 0;
   m_latestEnd = std::max(m_latestEnd, pts + duration);
   if (m_index)
-    m_index->Add(stream == m_video ? Mp4IndexSize::Track::Video : Mp4IndexSize::Track::Audio, m_packet->dts,
-                 m_packet->pts, static_cast<std::uint32_t>(m_packet->size), key);
+    m_index->Add(TrackOf(stream), m_packet->dts, m_packet->pts, static_cast<std::uint32_t>(m_packet->size), key);
   Check(av_write_frame(m_context, m_packet), "the muxer refused a packet");
 }
 

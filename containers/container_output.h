@@ -74,6 +74,8 @@ private:
   void AddVideo(const streams::VideoStream& video);
   void AddAudio(const streams::AudioStream& audio);
   void WriteHeader(std::uint64_t indexRoom);
+  Mp4IndexSize EmptyIndex() const;
+  Mp4IndexSize::Track TrackOf(const AVStream* stream) const;
   void Submit(AVStream* stream, std::span<const std::uint8_t> bytes, std::int64_t pts, std::int64_t dts,
               std::int64_t duration, bool key);
   void Hold(AVStream* stream, std::span<const std::uint8_t> bytes, std::int64_t pts, std::int64_t dts,
@@ -95,7 +97,6 @@ private:
   std::int64_t m_framePeriod = 0;             // ticks
   std::optional<std::int64_t> m_lastVideoDts; // in the stream's time base, as written
   std::optional<std::int64_t> m_lastAudioDts;
-  bool m_headerWritten = false;
   std::vector<std::int64_t> m_partStarts; // ticks: the chapters of a cut Matroska or MP4
   std::int64_t m_latestEnd = 0;           // of any unit written, ticks
 
